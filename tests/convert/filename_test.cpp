@@ -1,0 +1,59 @@
+#include "filename.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TPathCase {
+    std::string Path;
+    TPathStyle Style;
+    std::string Extension;
+    std::string Output;
+};
+
+void PrintTo(const TPathCase& Case, std::ostream* Out) {
+    *Out << testing::PrintToString(Case.Path) << (Case.Style == TPathStyle::Posix ? " posix" : " windows");
+}
+
+// "表" is 0x95 0x5C and "ソ" is 0x83 0x5C in code page 932: their second
+// byte is a backslash that separates nothing.
+const std::vector<TPathCase> PathCases = {
+    {"/logs/2007.01.17.txt", TPathStyle::Posix, ".txt", "/logs/2007.01.17.log"},
+    {"/logs/chat.TXT", TPathStyle::Posix, ".TXT", "/logs/chat.log"},
+    {"/logs.old/chat", TPathStyle::Posix, "", "/logs.old/chat.log"},
+    {"/logs/.txt", TPathStyle::Posix, ".txt", "/logs/.log"},
+    {"/logs/notes.", TPathStyle::Posix, ".", "/logs/notes.log"},
+    {"chat.txt", TPathStyle::Posix, ".txt", "chat.log"},
+    {"/a\\b.c/chat", TPathStyle::Posix, "", "/a\\b.c/chat.log"},  // a backslash is an ordinary byte here
+    {"C:\\logs\\2007.01.17.txt", TPathStyle::Windows, ".txt", "C:\\logs\\2007.01.17.log"},
+    {"C:\\logs.old\\chat", TPathStyle::Windows, "", "C:\\logs.old\\chat.log"},
+    {"C:chat.txt", TPathStyle::Windows, ".txt", "C:chat.log"},
+    {"C:\\a.b/chat", TPathStyle::Windows, ".b/chat", "C:\\a.log"},  // "/" separates nothing there
+    {"C:\\\x95\x5C.txt", TPathStyle::Windows, ".txt", "C:\\\x95\x5C.log"},
+    {"C:\\x.d\\\x83\x5C", TPathStyle::Windows, "", "C:\\x.d\\\x83\x5C.log"},
+    {"C:\\\x83\x5C.d\\log", TPathStyle::Windows, "", "C:\\\x83\x5C.d\\log.log"},
+    {"C:\\d.\x83\x5C", TPathStyle::Windows, ".\x83\x5C", "C:\\d.log"},
+    {"C:\\d\\\x83", TPathStyle::Windows, "", "C:\\d\\\x83.log"},  // a lead byte cut off at the end
+};
+
+class TFileNameTest : public testing::TestWithParam<TPathCase> {};
+
+TEST_P(TFileNameTest, ExtensionAndOutputPath) {
+    const TPathCase& c = GetParam();
+    EXPECT_EQ(FileExtension(c.Path, c.Style), c.Extension);
+    EXPECT_EQ(OutputPath(c.Path, c.Style), c.Output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, TFileNameTest, testing::ValuesIn(PathCases));
+
+TEST(FileNameStart, SeparatorsOfEachStyle) {
+    EXPECT_EQ(FileNameStart("/a/b", TPathStyle::Posix), 3u);
+    EXPECT_EQ(FileNameStart("b", TPathStyle::Posix), 0u);
+    EXPECT_EQ(FileNameStart("/", TPathStyle::Posix), 1u);
+    EXPECT_EQ(FileNameStart("C:\\a\\b", TPathStyle::Windows), 5u);
+    EXPECT_EQ(FileNameStart("C:b", TPathStyle::Windows), 2u);
+    EXPECT_EQ(FileNameStart("\x95\x5C", TPathStyle::Windows), 0u);
+    EXPECT_EQ(FileNameStart("\x5C\x95\x5C", TPathStyle::Windows), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+#include "textfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "testfiles.h"
+
+namespace {
+
+struct TLineRead {
+    std::string Line;
+    bool Eof;
+    bool operator==(const TLineRead&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& Out, const TLineRead& Read) {
+    return Out << testing::PrintToString(Read.Line) << (Read.Eof ? " eof" : "");
+}
+
+// Calls ReadLine until the flag is set, then once more.
+std::vector<TLineRead> ReadAll(TTextInput& Input) {
+    std::vector<TLineRead> reads;
+    std::string line = "stale";
+    do {
+        ReadLine(line, Input);
+        reads.push_back({line, Input.Eof()});
+    } while (!Input.Eof());
+    ReadLine(line, Input);
+    reads.push_back({line, Input.Eof()});
+    return reads;
+}
+
+struct TReadCase {
+    const char* Name;
+    std::string Bytes;
+    std::vector<TLineRead> Reads;
+};
+
+const std::vector<TReadCase> ReadCases = {
+    {"Empty", "", {{"", true}, {"", true}}},
+    {"NoLineBreak", "abc", {{"abc", true}, {"", true}}},
+    {"OneLine", "abc\n", {{"abc", false}, {"", true}, {"", true}}},
+    {"CrLf", "a\r\nb\r\n", {{"a", false}, {"b", false}, {"", true}, {"", true}}},
+    {"LoneCrJoins", "a\rb\n", {{"ab", false}, {"", true}, {"", true}}},
+    {"CrCrLf", "a\r\r\nb", {{"a", false}, {"b", true}, {"", true}}},
+    {"CrOnlyLine", "\r\n\r", {{"", false}, {"", true}, {"", true}}},
+    {"EmptyLines", "\n\n", {{"", false}, {"", false}, {"", true}, {"", true}}},
+    {"BytesPassUnchanged", std::string("\0\x1a\x81\x69\xff\x5c\n", 7), {{std::string("\0\x1a\x81\x69\xff\x5c", 6), false}, {"", true}, {"", true}}},
+};
+
+void PrintTo(const TReadCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class TReadLineTest : public testing::TestWithParam<TReadCase> {};
+
+TEST_P(TReadLineTest, FromMemory) {
+    TTextInput input = TTextInput::FromMemory(GetParam().Bytes);
+    ASSERT_TRUE(input.IsOpen());
+    EXPECT_EQ(ReadAll(input), GetParam().Reads);
+    EXPECT_FALSE(input.Failed());
+}
+
+TEST_P(TReadLineTest, FromFile) {
+    TTempDir dir;
+    WriteBytes(dir / "in.txt", GetParam().Bytes);
+    TTextInput input(dir / "in.txt");
+    ASSERT_TRUE(input.IsOpen());
+    EXPECT_EQ(ReadAll(input), GetParam().Reads);
+    EXPECT_FALSE(input.Failed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, TReadLineTest, testing::ValuesIn(ReadCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Lines that straddle the file's read blocks, and one longer than a block:
+// the CR of a CR LF may be the last byte of one block and the LF the first
+// of the next.
+TEST(ReadLineBlocks, LinesAcrossBlockBoundaries) {
+    TTempDir dir;
+    std::string bytes;
+    std::vector<std::string> expected;
+    for (std::size_t length : {0u, 1u, 77u, 4095u, 65535u, 131071u, 131072u, 131073u, 300000u}) {
+        for (std::size_t shift = 0; shift < 3; ++shift) {
+            std::string line(length + shift, 'x');
+            for (std::size_t i = 0; i < line.size(); i += 97)
+                line[i] = static_cast<char>('a' + i % 26);
+            expected.push_back(line);
+            bytes += line + "\r\n";
+        }
+    }
+    WriteBytes(dir / "big.txt", bytes);
+    TTextInput input(dir / "big.txt");
+    std::string line;
+    for (const std::string& want : expected) {
+        ReadLine(line, input);
+        ASSERT_FALSE(input.Eof());
+        ASSERT_EQ(line, want);
+    }
+    ReadLine(line, input);
+    EXPECT_TRUE(input.Eof());
+    EXPECT_EQ(line, "");
+}
+
+TEST(TextInputOpen, OnlyRegularFilesOpen) {
+    TTempDir dir;
+    WriteBytes(dir / "file.txt", "x\n");
+    ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((dir / "folder.txt").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink((dir / "file.txt").c_str(), (dir / "link.txt").c_str()), 0);
+
+    EXPECT_TRUE(TTextInput(dir / "file.txt").IsOpen());
+    EXPECT_TRUE(TTextInput(dir / "link.txt").IsOpen());
+    EXPECT_FALSE(TTextInput(dir / "missing.txt").IsOpen());
+    EXPECT_FALSE(TTextInput(dir / "folder.txt").IsOpen());
+    EXPECT_FALSE(TTextInput(dir / "fifo.txt").IsOpen());  // and does not wait for a writer
+    EXPECT_FALSE(TTextInput("/dev/null").IsOpen());
+    EXPECT_FALSE(TTextInput().IsOpen());
+}
+
+TEST(TextInputOpen, LeavesTheFileUnchanged) {
+    TTempDir dir;
+    WriteBytes(dir / "in.txt", "a\r\nb");
+    { TTextInput input(dir / "in.txt"); }
+    EXPECT_EQ(ReadBytes(dir / "in.txt"), "a\r\nb");
+}
+
+// A read error is not the end of the file: the stream says which it was.
+TEST(TextInputRead, FailedReadIsToldApartFromEnd) {
+    TTempDir dir;
+    int folder = ::open(dir.Path.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    TTextInput input = TTextInput::FromDescriptor(folder);  // read() gives EISDIR
+    std::string line = "stale";
+    ReadLine(line, input);
+    EXPECT_TRUE(input.Eof());
+    EXPECT_TRUE(input.Failed());
+    EXPECT_EQ(input.Error(), EISDIR);
+    EXPECT_EQ(line, "");
+}
+
+// ---- output ----------------------------------------------------------------
+
+struct TWriteCase {
+    const char* Name;
+    std::vector<std::string> Pieces;  // a piece of one byte goes through Put
+    std::string Bytes;
+};
+
+const std::vector<TWriteCase> WriteCases = {
+    {"Nothing", {}, ""},
+    {"OneLine", {"nm", ":", "ms", "\n"}, "nm:ms\r\n"},
+    {"LfInsideAString", {"a\nb\n"}, "a\r\nb\r\n"},
+    {"CrPassesUnchanged", {"a\r", "\n", "\r"}, "a\r\r\n\r"},
+    {"NoLineBreakAtEnd", {"abc"}, "abc"},
+    {"RawBytes", {std::string("\0\x1a\x81\x69\xff", 5), "\n"}, std::string("\0\x1a\x81\x69\xff\r\n", 7)},
+};
+
+void PrintTo(const TWriteCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class TTextOutputTest : public testing::TestWithParam<TWriteCase> {};
+
+TEST_P(TTextOutputTest, TranslatesLineFeeds) {
+    TTempDir dir;
+    WriteBytes(dir / "out.log", std::string(1000, 'o'));  // longer than any new content
+    TTextOutput output(dir / "out.log");
+    for (const std::string& piece : GetParam().Pieces) {
+        if (piece.size() == 1)
+            output.Put(piece[0]);
+        else
+            output.Write(piece);
+    }
+    EXPECT_TRUE(output.Close());
+    EXPECT_EQ(ReadBytes(dir / "out.log"), GetParam().Bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, TTextOutputTest, testing::ValuesIn(WriteCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(TextOutput, LargeOutputArrivesWhole) {
+    TTempDir dir;
+    std::string expected;
+    {
+        TTextOutput output(dir / "out.log");
+        for (int i = 0; i < 100000; ++i) {
+            std::string line = "line " + std::to_string(i);
+            output.Write(line);
+            output.Put('\n');
+            expected += line + "\r\n";
+        }
+        output.Write(std::string(500000, 'z'));
+        expected += std::string(500000, 'z');
+    }  // closing writes the rest
+    EXPECT_EQ(ReadBytes(dir / "out.log"), expected);
+}
+
+TEST(TextOutput, NewFileIsCreatedWithDefaultPermissions) {
+    TTempDir dir;
+    mode_t old = ::umask(022);
+    { TTextOutput output(dir / "new.log"); }
+    ::umask(old);
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "new.log").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST(TextOutput, FolderCannotBeOpened) {
+    TTempDir dir;
+    TTextOutput output(dir.Path);
+    EXPECT_TRUE(output.Failed());
+    EXPECT_EQ(output.LastError(), EISDIR);
+    output.Write("ignored\n");
+    EXPECT_FALSE(output.Close());
+}
+
+// A full disk shows at the latest when the buffer is written out on close.
+TEST(TextOutput, FullDiskIsReportedAtClose) {
+    TTextOutput output("/dev/full");
+    ASSERT_FALSE(output.Failed());
+    output.Write("a little\n");
+    EXPECT_FALSE(output.Close());
+    EXPECT_EQ(output.LastError(), ENOSPC);
+}
+
+TEST(TextOutput, FullDiskIsReportedWhenTheBufferFills) {
+    TTextOutput output("/dev/full");
+    output.Write(std::string(1 << 20, 'x'));
+    EXPECT_TRUE(output.Failed());
+    EXPECT_EQ(output.LastError(), ENOSPC);
+}
+
+TEST(TextOutput, DescriptorThatRejectsWrites) {
+    TTempDir dir;
+    WriteBytes(dir / "ro.log", "old");
+    TTextOutput output = TTextOutput::FromDescriptor(::open((dir / "ro.log").c_str(), O_RDONLY));
+    output.Write("new\n");
+    EXPECT_FALSE(output.Close());
+    EXPECT_EQ(output.LastError(), EBADF);
+    EXPECT_EQ(ReadBytes(dir / "ro.log"), "old");
+}
+
+}  // namespace
