@@ -1,0 +1,62 @@
+#include "commandline.h"
+
+const char* const UsageText =
+    "Usage: tavimor-convert [--party-and-public | --party-only | --public-only]\n"
+    "                       [--except-pl-say] PATH...\n"
+    "Converts game chat logs X.txt into X.log beside them. A PATH that is a\n"
+    "folder converts every *.txt directly inside it.\n"
+    "\n"
+    "  --party-and-public  keep party and public chat (the default)\n"
+    "  --party-only        keep party chat only\n"
+    "  --public-only       keep public chat only\n"
+    "  --except-pl-say     drop player remarks (messages opening with a parenthesis)\n"
+    "  -h, --help          show this help and exit\n"
+    "  --version           show the version and exit\n"
+    "  --                  take every argument after it as a PATH\n"
+    "\n"
+    "Exit status: 0 when every file was converted, 1 when any was not or a PATH\n"
+    "names nothing, 2 for a wrong command line.\n";
+
+namespace {
+
+// The channels are one group: choosing one turns the others off.
+ConversionOptions WithChannel(ConversionOptions Options, bool PartyAndPublic, bool PartyOnly, bool PublicOnly) {
+    Options.PartyAndPublic = PartyAndPublic;
+    Options.PartyOnly = PartyOnly;
+    Options.PublicOnly = PublicOnly;
+    return Options;
+}
+
+}  // namespace
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& Args) {
+    TCommandLine result;
+    bool optionsEnded = false;
+    for (const std::string& arg : Args) {
+        // "-" alone is a name like any other.
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            result.Paths.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "-h" || arg == "--help") {
+            result.Action = TCommandLine::TAction::Help;
+            return result;
+        } else if (arg == "--version") {
+            result.Action = TCommandLine::TAction::Version;
+            return result;
+        } else if (arg == "--party-and-public") {
+            result.Options = WithChannel(result.Options, true, false, false);
+        } else if (arg == "--party-only") {
+            result.Options = WithChannel(result.Options, false, true, false);
+        } else if (arg == "--public-only") {
+            result.Options = WithChannel(result.Options, false, false, true);
+        } else if (arg == "--except-pl-say") {
+            result.Options.ExceptPlSay = true;
+        } else {
+            throw TUsageError{"unknown option '" + arg + "'"};
+        }
+    }
+    if (result.Paths.empty())
+        throw TUsageError{"no PATH given"};
+    return result;
+}

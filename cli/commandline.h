@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "conversionoptions.h"
+
+// What the command line asks for.
+struct TCommandLine {
+    enum class TAction { Convert, Help, Version };
+    TAction Action = TAction::Convert;
+    ConversionOptions Options;
+    std::vector<std::string> Paths;
+};
+
+// A command line that makes no sense; Message says why, in one line.
+struct TUsageError {
+    std::string Message;
+};
+
+// Reads the arguments after the program's name. Options may stand anywhere
+// before "--", which ends them; the channel option given last wins, as only
+// one radio button can be on. Throws TUsageError for an unknown option or
+// for no PATH at all.
+TCommandLine ParseCommandLine(const std::vector<std::string>& Args);
+
+// The usage text, ending with a line break.
+extern const char* const UsageText;

@@ -1,0 +1,18 @@
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "run.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        return RunConverter(args, std::cout, std::cerr);
+    } catch (const std::exception& error) {
+        // Only what the converter does not handle itself, such as exhausted
+        // memory, lands here; it ends the run like it ends a drop.
+        std::cerr << "tavimor-convert: " << error.what() << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,78 @@
+#include "run.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "commandline.h"
+#include "consolebox.h"
+#include "convertfile.h"
+#include "dropwalk.h"
+
+namespace {
+
+constexpr int ExitCompleted = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+// Why Path cannot be walked at all, or empty when it names something. A
+// drop never holds such a path, but a typed one can be mistyped, and a
+// script must not take silence for success.
+std::string Unreachable(const std::string& Path) {
+    struct stat info {};
+    if (::stat(Path.c_str(), &info) == 0)
+        return {};
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR)
+        return "no such file or folder";
+    return std::string("cannot be examined: ") + std::strerror(error);
+}
+
+}  // namespace
+
+int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
+    TCommandLine commandLine;
+    try {
+        commandLine = ParseCommandLine(Args);
+    } catch (const TUsageError& error) {
+        Err << "tavimor-convert: " << error.Message << '\n' << UsageText << std::flush;
+        return ExitUsage;
+    }
+    if (commandLine.Action == TCommandLine::TAction::Help) {
+        Out << UsageText << std::flush;
+        return Out ? ExitCompleted : ExitFailed;
+    }
+    if (commandLine.Action == TCommandLine::TAction::Version) {
+        Out << "tavimor-convert " TAVIMOR_VERSION "\n" << std::flush;
+        return Out ? ExitCompleted : ExitFailed;
+    }
+
+    bool allCompleted = true;
+    const TOptionsSource options = [&] { return commandLine.Options; };
+    const TConverter convert = [&](const std::string& Path, const ConversionOptions& Options) {
+        TConsoleBox box(Path, Out, Err);
+        const int result = ConvertFile(Path, Options, box);
+        if (result != 1)
+            allCompleted = false;
+        return result;
+    };
+    // The paths are walked one at a time only so that a PATH naming nothing
+    // is reported in its place among the conversions' reports; the walk
+    // keeps nothing from one path to the next, so this is the same as one
+    // drop of all of them.
+    for (const std::string& path : commandLine.Paths) {
+        if (std::string why = Unreachable(path); !why.empty()) {
+            Err << path + ": " + why + "\n" << std::flush;
+            allCompleted = false;
+            continue;
+        }
+        WalkDrop({path}, options, convert);
+    }
+
+    if (!Out) {
+        Err << "tavimor-convert: cannot write to standard output\n" << std::flush;
+        return ExitFailed;
+    }
+    return allCompleted ? ExitCompleted : ExitFailed;
+}

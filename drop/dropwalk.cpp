@@ -1,0 +1,31 @@
+#include "dropwalk.h"
+
+#include "folder.h"
+
+namespace {
+
+void ConvertOne(const std::string& Path, const TOptionsSource& ReadOptions, const TConverter& Convert) {
+    // Asked right before each file: the user may change an option while the
+    // report of the previous file is still open.
+    const ConversionOptions options = ReadOptions();
+    Convert(Path, options);
+}
+
+}  // namespace
+
+void WalkDrop(const std::vector<std::string>& Paths, const TOptionsSource& ReadOptions, const TConverter& Convert) {
+    for (const std::string& path : Paths) {
+        if (IsFolder(path)) {
+            // Every entry goes to the converter as it is, a sub-folder named
+            // like a log included: the converter's own report then tells the
+            // user why it was not converted. Sub-folders are never entered.
+            for (const std::string& name : TextFilesIn(path))
+                ConvertOne(path + "/" + name, ReadOptions, Convert);
+        } else if (IsExistingNonFolder(path) && HasTxtExtension(path)) {
+            ConvertOne(path, ReadOptions, Convert);
+        }
+        // Anything else (a path that names nothing, a file of another kind,
+        // a folder that cannot be read) is passed over without a word, as a
+        // drop on the window does.
+    }
+}
