@@ -1,0 +1,118 @@
+// Fuzzes the conversion of a log held in memory against a plain model of the
+// same rules, written for clarity instead of speed: any difference in the
+// output or in the invalid entry found is a fault in one of them.
+//
+// The first input byte chooses the options; the rest is the log.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convertfile.h"
+
+namespace {
+
+struct TModelResult {
+    std::string Output;
+    std::int64_t InvalidLine = 0;
+};
+
+TModelResult Model(std::string_view Log, const ConversionOptions& Options) {
+    std::string bytes;
+    for (char c : Log)
+        if (c != '\r')
+            bytes += c;
+    std::vector<std::string> lines;  // terminated lines, then the unterminated rest
+    std::size_t start = 0;
+    for (std::size_t lf; (lf = bytes.find('\n', start)) != std::string::npos; start = lf + 1)
+        lines.push_back(bytes.substr(start, lf - start));
+    const std::size_t terminated = lines.size();
+    lines.push_back(bytes.substr(start));
+
+    std::size_t next = 0;
+    bool eof = false;
+    auto read = [&]() -> std::string {
+        if (next < terminated)
+            return lines[next++];
+        eof = true;
+        return next++ == terminated ? lines[terminated] : std::string();
+    };
+
+    TModelResult result;
+    std::int64_t n = 1;
+    for (;;) {
+        std::string header = read();
+        if (eof)
+            return result;
+        std::size_t party = header.find("<Party>"), pub = header.find("<Public>"), field;
+        if (party != std::string::npos && (Options.PartyAndPublic || Options.PartyOnly))
+            field = party + 9;
+        else if (pub != std::string::npos && (Options.PartyAndPublic || Options.PublicOnly))
+            field = pub + 9;
+        else
+            continue;
+        std::string rest = field < header.size() ? header.substr(field) : "";
+        std::size_t paren = rest.rfind('(');
+        std::string name = paren == std::string::npos ? rest : rest.substr(0, paren);
+        std::string message = read();
+        if (Options.ExceptPlSay) {
+            if (message.empty()) {
+                result.InvalidLine = n;
+                return result;
+            }
+            if (message[0] == '(' || message.rfind("\x81\x69", 0) == 0)
+                continue;
+        }
+        result.Output += name + ":" + message + "\r\n";
+        ++n;
+    }
+}
+
+std::string ReadAll(int Fd) {
+    std::string bytes;
+    char block[4096];
+    ::lseek(Fd, 0, SEEK_SET);
+    for (ssize_t got; (got = ::read(Fd, block, sizeof block)) > 0;)
+        bytes.append(block, static_cast<std::size_t>(got));
+    return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+    if (Size == 0)
+        return 0;
+    const ConversionOptions options{
+        .PartyAndPublic = (Data[0] & 1) != 0,
+        .PartyOnly = (Data[0] & 2) != 0,
+        .PublicOnly = (Data[0] & 4) != 0,
+        .ExceptPlSay = (Data[0] & 8) != 0,
+    };
+    const std::string_view log(reinterpret_cast<const char*>(Data) + 1, Size - 1);
+
+    const int fd = ::memfd_create("tavimor-fuzz", 0);
+    if (fd < 0)
+        std::abort();
+    TTextInput input = TTextInput::FromMemory(log);
+    TTextOutput output = TTextOutput::FromDescriptor(::dup(fd));
+    std::int64_t invalidLine = 0;
+    try {
+        ConvertEntries(input, output, options);
+    } catch (const TInvalidEntry& invalid) {
+        invalidLine = invalid.Line;
+    }
+    if (!output.Close())
+        std::abort();
+    const std::string converted = ReadAll(fd);
+    ::close(fd);
+
+    const TModelResult expected = Model(log, options);
+    if (converted != expected.Output || invalidLine != expected.InvalidLine)
+        std::abort();
+    return 0;
+}
