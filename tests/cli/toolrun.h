@@ -1,0 +1,76 @@
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scratchfolder.h"
+
+// What one run of tavimor-convert did.
+struct TToolRun {
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+};
+
+namespace toolrun_detail {
+
+inline std::string Drain(std::FILE* File) {
+    std::string bytes;
+    std::rewind(File);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, File)) > 0;)
+        bytes.append(buffer, n);
+    std::fclose(File);
+    return bytes;
+}
+
+}  // namespace toolrun_detail
+
+// Runs the converter as its own process with Args, no input, and both output
+// streams captured. As an ordinary user when asked to: then nothing comes
+// back when this process cannot make its child one.
+// With Merged, standard error goes where standard output goes, as on a
+// terminal, and Err stays empty.
+inline std::optional<TToolRun> RunToolAs(const std::vector<std::string>& Args, bool Ordinary, bool Merged = false) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    std::vector<char*> argv;
+    std::string program = TAVIMOR_CONVERT_EXE;
+    argv.push_back(program.data());
+    std::vector<std::string> args = Args;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int nothing = ::open("/dev/null", O_RDONLY);
+        ::dup2(nothing, 0);
+        ::dup2(::fileno(out), 1);
+        ::dup2(::fileno(Merged ? out : err), 2);
+        if (Ordinary && !BecomeOrdinaryUser())
+            ::_exit(CannotDropPrivileges);
+        ::execv(program.c_str(), argv.data());
+        // An ordinary user may be unable to reach the program itself.
+        ::_exit(Ordinary ? CannotDropPrivileges : 127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    TToolRun run;
+    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.Out = toolrun_detail::Drain(out);
+    run.Err = toolrun_detail::Drain(err);
+    if (Ordinary && run.ExitCode == CannotDropPrivileges)
+        return std::nullopt;
+    return run;
+}
+
+inline TToolRun RunTool(const std::vector<std::string>& Args, bool Merged = false) {
+    return *RunToolAs(Args, false, Merged);
+}

@@ -1,0 +1,209 @@
+#include "dropwalk.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "scratchfolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using TPaths = std::vector<std::string>;
+
+// The paths a walk over Drop hands to the converter, in order.
+TPaths ConvertedBy(const TPaths& Drop) {
+    TPaths converted;
+    WalkDrop(
+        Drop, [] { return ConversionOptions{}; },
+        [&](const std::string& Path, const ConversionOptions&) {
+            converted.push_back(Path);
+            return 1;
+        });
+    return converted;
+}
+
+class DropWalk : public testing::Test {
+protected:
+    TScratchFolder Dir;
+};
+
+TEST_F(DropWalk, DroppedFileIsTakenByItsTxtExtensionInAnyAsciiCase) {
+    struct TCase {
+        std::string Name;
+        bool Converted;
+    };
+    const TCase cases[] = {
+        {"a.txt", true},           {"b.TXT", true},         {"c.Txt", true},
+        {".txt", true},            {"logs.old/d.txt", true}, {"e.log.txt", true},
+        {"notes.txt.bak", false},  {"notes", false},         {"notes.", false},
+        {"x.txt/b", false},        {"f.tx", false},          {"gtxt", false},
+        // Only ASCII letters fold: a full-width "ｔｘｔ" is no ".txt".
+        {"h.\x82\x94\x82\x98\x82\x94", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string path = Dir.File(c.Name);
+        EXPECT_EQ(ConvertedBy({path}), c.Converted ? TPaths{path} : TPaths{});
+    }
+}
+
+TEST_F(DropWalk, PassesOverWhatIsNeitherAFolderNorAnExistingFile) {
+    Dir.Folder("empty");
+    Dir.File("only-logs/a.log");
+    fs::create_symlink(Dir / "gone.txt", Dir / "dangling.txt");
+    EXPECT_EQ(ConvertedBy({}), TPaths{});
+    EXPECT_EQ(ConvertedBy({Dir / "missing.txt"}), TPaths{});
+    EXPECT_EQ(ConvertedBy({Dir / "dangling.txt"}), TPaths{});
+    EXPECT_EQ(ConvertedBy({Dir / "empty", Dir / "only-logs"}), TPaths{});
+}
+
+// Entries come in the order a Windows file system lists them: by name with
+// a-z folded to A-Z, so "_" (between "Z" and "a") sorts after every letter.
+TEST_F(DropWalk, FolderGivesItsMatchingEntriesSortedWithCaseFolded) {
+    const std::string logs = Dir.Folder("logs");
+    for (const char* name : {"b.txt", "_c.txt", "A.txt", "a2.TXT", "Z.txt", ".hidden.txt", ".txt", "\x82\xa0.txt",
+                             "c.log", "d.txt.bak", "txt", "e.tx", "notes."})
+        Dir.File(std::string("logs/") + name);
+    Dir.Folder("logs/y.txt");                 // a sub-folder that matches
+    Dir.File("logs/y.txt/inside.txt");        // never entered
+    Dir.File("logs/deeper/inner.txt");        // nor is this one
+    fs::create_symlink("b.txt", logs + "/link.txt");
+
+    EXPECT_EQ(ConvertedBy({logs}), (TPaths{
+                                       logs + "/.hidden.txt",
+                                       logs + "/.txt",
+                                       logs + "/A.txt",
+                                       logs + "/a2.TXT",
+                                       logs + "/b.txt",
+                                       logs + "/link.txt",
+                                       logs + "/y.txt",
+                                       logs + "/Z.txt",
+                                       logs + "/_c.txt",
+                                       logs + "/\x82\xa0.txt",
+                                   }));
+}
+
+TEST_F(DropWalk, NamesDifferingOnlyInCaseKeepAFixedOrder) {
+    const std::string logs = Dir.Folder("logs");
+    for (const char* name : {"a.txt", "A.txt", "a.TXT"})
+        Dir.File(std::string("logs/") + name);
+    EXPECT_EQ(ConvertedBy({logs}), (TPaths{logs + "/A.txt", logs + "/a.TXT", logs + "/a.txt"}));
+}
+
+TEST_F(DropWalk, DroppedPathsAreWalkedInOrderAndRepeatsAreConvertedAgain) {
+    const std::string first = Dir.File("first.txt");
+    const std::string a = Dir.File("logs/a.txt");
+    const std::string b = Dir.File("logs/b.txt");
+    const std::string logs = Dir / "logs";
+    EXPECT_EQ(ConvertedBy({b, logs, first, logs}), (TPaths{b, a, b, first, a, b}));
+}
+
+// No property of a folder but being one decides: read-only, hidden, named
+// like a log or reached through a link, it is searched, never converted.
+TEST_F(DropWalk, EveryKindOfFolderIsSearched) {
+    const std::string readOnly = Dir.Folder("read-only");
+    Dir.File("read-only/a.txt");
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    Dir.File(".hidden/b.txt");
+    Dir.File("named.txt/c.txt");
+    fs::create_directory_symlink(Dir / "named.txt", Dir / "link");
+
+    const TPaths drop{readOnly, Dir / ".hidden", Dir / "named.txt", Dir / "link"};
+    const TPaths expected{readOnly + "/a.txt", Dir / ".hidden/b.txt", Dir / "named.txt/c.txt", Dir / "link/c.txt"};
+    EXPECT_EQ(ConvertedBy(drop), expected);
+
+    // Root may write anywhere; the folder must be taken also by a user who
+    // cannot write into it.
+    OpenToEveryone(Dir.Path);
+    if (std::optional<int> result = RunAsOrdinaryUser([&] { return ConvertedBy(drop) == expected ? 0 : 1; })) {
+        EXPECT_EQ(*result, 0) << "as an ordinary user";
+    }
+}
+
+// Root reads every folder, so the unreadable one is tried as nobody.
+TEST_F(DropWalk, FolderThatCannotBeReadIsPassedOverSilently) {
+    OpenToEveryone(Dir.Path);
+    const std::string locked = Dir.Folder("locked");
+    Dir.File("locked/a.txt");
+    const std::string after = Dir.File("after.txt");
+    fs::permissions(locked, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::others_exec);
+
+    std::optional<int> result = RunAsOrdinaryUser([&] { return ConvertedBy({locked, after}) == TPaths{after} ? 0 : 1; });
+    if (!result)
+        GTEST_SKIP() << "cannot run as an ordinary user here";
+    EXPECT_EQ(*result, 0);
+}
+
+// Paths longer than any fixed buffer arrive whole, folders and files alike.
+TEST_F(DropWalk, LongPathsAreNeverCut) {
+    const std::string part(200, 'd');
+    const std::string name = std::string(240, 'f') + ".txt";
+    const std::string deep = Dir.Folder(part + "/" + part + "/" + part);
+    const std::string file = Dir.File(part + "/" + part + "/" + part + "/" + name);
+    ASSERT_GT(deep.size(), 600u);
+    EXPECT_EQ(ConvertedBy({deep, file}), (TPaths{file, file}));
+}
+
+TEST_F(DropWalk, AsksForOptionsRightBeforeEveryConversion) {
+    Dir.File("logs/a.txt");
+    Dir.File("logs/b.txt");
+    const std::string c = Dir.File("c.txt");
+
+    // The source changes between calls, as a user may click an option while
+    // a report is open: each file must get the reading taken just before it.
+    int reads = 0;
+    std::vector<std::string> events;
+    WalkDrop(
+        {Dir / "logs", c, Dir / "nothing.txt"},
+        [&] {
+            ++reads;
+            events.push_back("read " + std::to_string(reads));
+            ConversionOptions options;
+            options.ExceptPlSay = reads % 2 == 0;
+            options.PartyAndPublic = reads != 3;
+            options.PublicOnly = reads == 3;
+            return options;
+        },
+        [&](const std::string& Path, const ConversionOptions& Options) {
+            events.push_back(fs::path(Path).filename().string() + " " + std::to_string(Options.ExceptPlSay) +
+                             std::to_string(Options.PublicOnly));
+            return 0;
+        });
+    EXPECT_EQ(events, (std::vector<std::string>{"read 1", "a.txt 00", "read 2", "b.txt 10", "read 3", "c.txt 01"}));
+}
+
+int OpenDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+TEST_F(DropWalk, ExceptionFromTheConverterEndsTheWalkAndReleasesTheFolder) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        Dir.File(std::string("logs/") + name);
+    const std::string later = Dir.File("later.txt");
+    const int before = OpenDescriptors();
+
+    TPaths converted;
+    const auto walk = [&] {
+        WalkDrop(
+            {Dir / "logs", later}, [] { return ConversionOptions{}; },
+            [&](const std::string& Path, const ConversionOptions&) -> int {
+                converted.push_back(Path);
+                if (converted.size() == 2)
+                    throw std::runtime_error("out of memory");
+                return 1;
+            });
+    };
+    EXPECT_THROW(walk(), std::runtime_error);
+    EXPECT_EQ(converted, (TPaths{Dir / "logs/a.txt", Dir / "logs/b.txt"}));
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+}  // namespace
