@@ -20,7 +20,7 @@ build: deps
 run: build
 	$(BUILD)/main/tavimor
 
-test: test-plain test-sanitize fuzz
+test: test-plain fuzz test-sanitize
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
