@@ -1,0 +1,144 @@
+// Converting a folder of many small chat logs with tavimor-convert, the way a
+// script or a person at a terminal would: one process for the whole folder.
+// Run for several folder sizes so that the fitted complexity shows whether the
+// cost per file stays flat (a walk that re-read or re-sorted the folder per
+// file would fit N^2).
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// About 4 KB of a log as the game writes it: timestamped party and public
+// headers with their messages, system lines in between, Japanese text in
+// code page 932.
+std::string SmallLog(unsigned Seed) {
+    const char* const channels[] = {"<Party>  ", "<Public> ", "<Guild>  "};
+    const char* const names[] = {"Alice(12)", "Bob(7)", "\x83\x5c\x83\x74\x83\x42\x81\x5b(3)", "Knight_07(1)"};
+    const char* const messages[] = {
+        "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd",  // こんにちは
+        "\x82\xa0\x82\xe8\x82\xaa\x82\xc6\x82\xa4 boss down",
+        "\x81\x69\x97\xa3\x90\xc8\x81\x6a",  // （離席）
+        "(afk) back in 5", "heal please, tank is low", "ok",
+    };
+    std::mt19937 random(Seed);
+    std::string log;
+    for (int second = 0; log.size() < 4000; ++second) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "2007/01/17 21:%02d:%02d ", second / 60 % 60, second % 60);
+        log += stamp;
+        if (random() % 6 == 0) {
+            log += "\x83\x56\x83\x58\x83\x65\x83\x80: experience +" + std::to_string(random() % 1000) + "\r\n";
+            continue;
+        }
+        log += channels[random() % 3];
+        log += names[random() % 4];
+        log += "\r\n";
+        log += messages[random() % 6];
+        log += "\r\n";
+    }
+    return log;
+}
+
+// A folder of Count logs, made once per size and removed at exit.
+class TLogFolder {
+public:
+    explicit TLogFolder(int Count) {
+        std::string pattern = (fs::temp_directory_path() / "tavimor-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        Path = pattern;
+        for (int i = 0; i < Count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/2007.01.%05d.txt", i);
+            std::ofstream(Path + name, std::ios::binary) << SmallLog(static_cast<unsigned>(i));
+        }
+    }
+    ~TLogFolder() {
+        std::error_code ignored;
+        fs::remove_all(Path, ignored);
+    }
+    TLogFolder(const TLogFolder&) = delete;
+    TLogFolder& operator=(const TLogFolder&) = delete;
+
+    std::string Path;
+};
+
+const TLogFolder& FolderOf(int Count) {
+    static std::map<int, std::unique_ptr<TLogFolder>> folders;
+    auto& folder = folders[Count];
+    if (!folder)
+        folder = std::make_unique<TLogFolder>(Count);
+    return *folder;
+}
+
+// Runs tavimor-convert over Folder with its reports sent to /dev/null;
+// gives its exit status, or -1 when it could not be run.
+int ConvertFolder(const std::string& Folder) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string program = TAVIMOR_CONVERT_EXE;
+    std::string folder = Folder;
+    char* argv[] = {program.data(), folder.data(), nullptr};
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+void BM_ConvertFolder(benchmark::State& State) {
+    const int count = static_cast<int>(State.range(0));
+    const TLogFolder& folder = FolderOf(count);
+    // One untimed run first: every iteration then finds the same state, the
+    // inputs cached and the outputs already there to be emptied.
+    if (ConvertFolder(folder.Path) != 0) {
+        State.SkipWithError("tavimor-convert cannot be run or did not convert every file");
+        return;
+    }
+    for (auto _ : State) {
+        if (ConvertFolder(folder.Path) != 0) {
+            State.SkipWithError("tavimor-convert did not convert every file");
+            break;
+        }
+    }
+    State.SetItemsProcessed(State.iterations() * count);
+    State.SetComplexityN(count);
+}
+
+BENCHMARK(BM_ConvertFolder)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0)
+    ->Complexity(benchmark::oAuto);
+
+}  // namespace
+
+BENCHMARK_MAIN();
