@@ -162,7 +162,7 @@ TEST_F(ConverterCli, PermissionFailuresAreReported) {
     const std::string hidden = Dir.File("closed/inside.txt", ChatLog);
     fs::permissions(closed, fs::perms::owner_all);
 
-    std::optional<TToolRun> run = RunToolAs({readOnly, secret, hidden}, true);
+    std::optional<TToolRun> run = RunToolAs({readOnly, secret, hidden}, Dir.Path);
     if (!run)
         GTEST_SKIP() << "cannot run as an ordinary user here";
     EXPECT_EQ(run->ExitCode, 1);

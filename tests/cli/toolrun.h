@@ -33,11 +33,13 @@ inline std::string Drain(std::FILE* File) {
 }  // namespace toolrun_detail
 
 // Runs the converter as its own process with Args, no input, and both output
-// streams captured. As an ordinary user when asked to: then nothing comes
-// back when this process cannot make its child one.
-// With Merged, standard error goes where standard output goes, as on a
-// terminal, and Err stays empty.
-inline std::optional<TToolRun> RunToolAs(const std::vector<std::string>& Args, bool Ordinary, bool Merged = false) {
+// streams captured; with Merged, standard error goes where standard output
+// goes, as on a terminal, and Err stays empty. When OrdinaryIn is given it
+// runs as an ordinary user who can enter that folder, and nothing comes
+// back when there is no such user here.
+inline std::optional<TToolRun> RunToolAs(const std::vector<std::string>& Args,
+                                         const std::optional<std::string>& OrdinaryIn, bool Merged = false) {
+    const bool Ordinary = OrdinaryIn.has_value();
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     std::vector<char*> argv;
@@ -54,7 +56,7 @@ inline std::optional<TToolRun> RunToolAs(const std::vector<std::string>& Args, b
         ::dup2(nothing, 0);
         ::dup2(::fileno(out), 1);
         ::dup2(::fileno(Merged ? out : err), 2);
-        if (Ordinary && !BecomeOrdinaryUser())
+        if (Ordinary && !BecomeOrdinaryUserIn(*OrdinaryIn))
             ::_exit(CannotDropPrivileges);
         ::execv(program.c_str(), argv.data());
         // An ordinary user may be unable to reach the program itself.
@@ -72,5 +74,5 @@ inline std::optional<TToolRun> RunToolAs(const std::vector<std::string>& Args, b
 }
 
 inline TToolRun RunTool(const std::vector<std::string>& Args, bool Merged = false) {
-    return *RunToolAs(Args, false, Merged);
+    return *RunToolAs(Args, std::nullopt, Merged);
 }

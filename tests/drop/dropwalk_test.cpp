@@ -120,7 +120,7 @@ TEST_F(DropWalk, EveryKindOfFolderIsSearched) {
     // Root may write anywhere; the folder must be taken also by a user who
     // cannot write into it.
     OpenToEveryone(Dir.Path);
-    if (std::optional<int> result = RunAsOrdinaryUser([&] { return ConvertedBy(drop) == expected ? 0 : 1; })) {
+    if (std::optional<int> result = RunAsOrdinaryUser(Dir.Path, [&] { return ConvertedBy(drop) == expected ? 0 : 1; })) {
         EXPECT_EQ(*result, 0) << "as an ordinary user";
     }
 }
@@ -133,7 +133,7 @@ TEST_F(DropWalk, FolderThatCannotBeReadIsPassedOverSilently) {
     const std::string after = Dir.File("after.txt");
     fs::permissions(locked, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::others_exec);
 
-    std::optional<int> result = RunAsOrdinaryUser([&] { return ConvertedBy({locked, after}) == TPaths{after} ? 0 : 1; });
+    std::optional<int> result = RunAsOrdinaryUser(Dir.Path, [&] { return ConvertedBy({locked, after}) == TPaths{after} ? 0 : 1; });
     if (!result)
         GTEST_SKIP() << "cannot run as an ordinary user here";
     EXPECT_EQ(*result, 0);

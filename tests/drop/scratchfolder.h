@@ -74,13 +74,20 @@ inline bool BecomeOrdinaryUser() {
            ::setresuid(NobodyId, NobodyId, NobodyId) == 0 && ::geteuid() != 0;
 }
 
-// Runs Body in a forked child as an ordinary user and gives its result
-// (0 to 255), or nothing when the child could not drop its privileges.
+// Makes the calling process an ordinary user who can still enter Folder
+// (the temporary folder may lie where only root can go). Returns false
+// when that fails.
+inline bool BecomeOrdinaryUserIn(const std::string& Folder) {
+    return BecomeOrdinaryUser() && ::access(Folder.c_str(), X_OK) == 0;
+}
+
+// Runs Body in a forked child as an ordinary user who can enter Folder and
+// gives its result (0 to 255), or nothing when there is no such user here.
 // Body must not use the test framework: report through the result.
-inline std::optional<int> RunAsOrdinaryUser(const std::function<int()>& Body) {
+inline std::optional<int> RunAsOrdinaryUser(const std::string& Folder, const std::function<int()>& Body) {
     const pid_t child = ::fork();
     if (child == 0) {
-        if (!BecomeOrdinaryUser())
+        if (!BecomeOrdinaryUserIn(Folder))
             ::_exit(CannotDropPrivileges);
         ::_exit(Body());
     }
