@@ -1,0 +1,59 @@
+#include "application.h"
+
+#include <exception>
+
+#include <QIcon>
+#include <QMessageBox>
+
+#include "mainform.h"
+
+namespace {
+
+QString UnknownExceptionText() {
+    return QStringLiteral("不明な例外が発生しました");
+}
+
+}  // namespace
+
+TApplication::TApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) {
+    // The icon lives in a static library, whose resources do not register
+    // themselves.
+    Q_INIT_RESOURCE(tavimor);
+    setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+}
+
+bool TApplication::notify(QObject* Receiver, QEvent* Event) {
+    try {
+        return QApplication::notify(Receiver, Event);
+    } catch (const std::exception& Error) {
+        ShowException(QString::fromUtf8(Error.what()));
+    } catch (...) {
+        ShowException(UnknownExceptionText());
+    }
+    return false;
+}
+
+void TApplication::ShowException(const QString& Message) {
+    // The title is the executable's name: no title of our own is set.
+    QMessageBox Box(QMessageBox::Critical, applicationName(), Message, QMessageBox::Ok);
+    Box.setTextFormat(Qt::PlainText);
+    Box.setWindowModality(Qt::ApplicationModal);
+    Box.exec();
+}
+
+int TApplication::Run(const std::function<void()>& CreateForm) {
+    try {
+        CreateForm();
+        if (MainForm != nullptr) {
+            MainForm->show();
+            exec();
+        }
+    } catch (const std::exception& Error) {
+        ShowException(QString::fromUtf8(Error.what()));
+    } catch (...) {
+        ShowException(UnknownExceptionText());
+    }
+    // The application owns the window; the destructor clears MainForm.
+    delete MainForm;
+    return 0;
+}

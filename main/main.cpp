@@ -1,0 +1,36 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include <QtGlobal>
+
+#include "application.h"
+#include "mainform.h"
+
+namespace {
+
+// Qt ends the process on its own when the window system cannot be reached.
+// No box can be shown then; say why on the terminal and still exit with 0,
+// like every other way out of the program.
+void ReportFatalAtStartUp(QtMsgType Type, const QMessageLogContext&, const QString& Message) {
+    std::fprintf(stderr, "%s\n", Message.toLocal8Bit().constData());
+    if (Type == QtFatalMsg) {
+        std::fflush(stderr);
+        std::_Exit(0);
+    }
+}
+
+}  // namespace
+
+int main(int, char** Argv) {
+    // The command line is ignored, also Qt's own options: only the
+    // executable's name, which gives the application's title, is passed on.
+    static char DefaultName[] = "tavimor";
+    char* QtArgv[] = {Argv[0] != nullptr ? Argv[0] : DefaultName, nullptr};
+    int QtArgc = 1;
+
+    const QtMessageHandler Previous = qInstallMessageHandler(ReportFatalAtStartUp);
+    TApplication App(QtArgc, QtArgv);
+    qInstallMessageHandler(Previous);
+
+    return App.Run([] { MainForm = new TMainForm; });
+}

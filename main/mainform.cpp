@@ -1,0 +1,153 @@
+#include "mainform.h"
+
+#include <algorithm>
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFont>
+#include <QMimeData>
+#include <QPalette>
+#include <QUrl>
+
+#include "convertfile.h"
+#include "dropwalk.h"
+#include "qtmessagebox.h"
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+// The captions were laid out for this Japanese proportional gothic at 12
+// pixels; where it is missing, families of the same metrics stand in.
+const QString FormFontFamily = QStringLiteral("ＭＳ Ｐゴシック");
+
+void InstallFontSubstitutes() {
+    QFont::insertSubstitutions(FormFontFamily, {
+        QStringLiteral("MS PGothic"),
+        QStringLiteral("IPAPGothic"),
+        QStringLiteral("IPA Pゴシック"),
+        QStringLiteral("VL PGothic"),
+        QStringLiteral("TakaoPGothic"),
+        QStringLiteral("Noto Sans CJK JP"),
+        QStringLiteral("IPAGothic"),
+    });
+}
+
+// Only local files and folders can be converted; anything else (web links,
+// plain text) is refused while it is still being dragged.
+bool HasLocalFiles(const QMimeData* Data) {
+    if (Data == nullptr || !Data->hasUrls())
+        return false;
+    for (const QUrl& Url : Data->urls())
+        if (Url.isLocalFile())
+            return true;
+    return false;
+}
+
+// The source keeps its files: a drop here is always a copy, never a move
+// that would let a file manager delete what was dropped.
+template <class TEvent>
+void AcceptCopy(TEvent* Event) {
+    if (HasLocalFiles(Event->mimeData()) && (Event->possibleActions() & Qt::CopyAction)) {
+        Event->setDropAction(Qt::CopyAction);
+        Event->accept();
+    } else {
+        Event->ignore();
+    }
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
+    setupUi(this);
+
+    InstallFontSubstitutes();
+    QFont FormFont(FormFontFamily);
+    FormFont.setPixelSize(12);
+    setFont(FormFont);
+
+    QPalette Colours = palette();
+    Colours.setColor(QPalette::Window, Colours.color(QPalette::Button));
+    setPalette(Colours);
+    setAutoFillBackground(true);
+    ScrollBox->viewport()->setAutoFillBackground(false);
+    ClientArea->setAutoFillBackground(false);
+
+    // Labels fit their text, whatever font stood in; a button widens only
+    // when the font and style at hand would otherwise cut its caption.
+    Label1->adjustSize();
+    Label2->adjustSize();
+    for (QAbstractButton* Button : {static_cast<QAbstractButton*>(PartyAndPublic), static_cast<QAbstractButton*>(PartyOnly),
+                                    static_cast<QAbstractButton*>(PublicOnly), static_cast<QAbstractButton*>(ExceptPlSay)})
+        Button->resize(std::max(Button->width(), Button->sizeHint().width()), Button->height());
+    // Scroll bars appear as soon as the window no longer shows every control.
+    QSize Extent = ClientArea->minimumSize();
+    for (const QWidget* Control : ClientArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        Extent = Extent.expandedTo(QSize(Control->geometry().right() + 1, Control->geometry().bottom() + 1));
+    ClientArea->setMinimumSize(Extent);
+
+    setAcceptDrops(true);
+
+    // The form description says where it was designed; the window opens in
+    // the top-left corner of the screen.
+    move(0, 0);
+}
+
+TMainForm::~TMainForm() {
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+ConversionOptions TMainForm::ReadOptions() const {
+    ConversionOptions Options;
+    Options.PartyAndPublic = PartyAndPublic->isChecked();
+    Options.PartyOnly = PartyOnly->isChecked();
+    Options.PublicOnly = PublicOnly->isChecked();
+    Options.ExceptPlSay = ExceptPlSay->isChecked();
+    return Options;
+}
+
+void TMainForm::DropFiles(const std::vector<std::string>& Paths) {
+    TQtMessageBox Box;
+    WalkDrop(
+        Paths, [this] { return ReadOptions(); },
+        [this, &Box](const std::string& Path, const ConversionOptions& Options) {
+            return Convert(Path, Options, Box);
+        });
+}
+
+int TMainForm::Convert(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box) {
+    return ConvertFile(Path, Options, Box);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* Event) {
+    AcceptCopy(Event);
+}
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* Event) {
+    AcceptCopy(Event);
+}
+
+void TMainForm::dropEvent(QDropEvent* Event) {
+    if (!HasLocalFiles(Event->mimeData()) || !(Event->possibleActions() & Qt::CopyAction)) {
+        Event->ignore();
+        return;
+    }
+    std::vector<std::string> Paths;
+    for (const QUrl& Url : Event->mimeData()->urls()) {
+        if (!Url.isLocalFile())
+            continue;
+        const QByteArray Path = QFile::encodeName(Url.toLocalFile());
+        Paths.emplace_back(Path.constData(), static_cast<std::size_t>(Path.size()));
+    }
+    Event->setDropAction(Qt::CopyAction);
+    Event->accept();
+
+    // The conversions run after this event has returned, so the dragging
+    // program hears at once that the drop is done and does not sit frozen
+    // while report boxes wait for the user.
+    QMetaObject::invokeMethod(
+        this, [this, Paths = std::move(Paths)] { DropFiles(Paths); }, Qt::QueuedConnection);
+}

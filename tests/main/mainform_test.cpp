@@ -1,0 +1,482 @@
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFontInfo>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "application.h"
+#include "boxscript.h"
+#include "mainform.h"
+
+namespace {
+
+// One log with an entry of each kind, and what each option set keeps of it.
+const std::string ChatLog =
+    "[10:00] <Party>: Alice(1)\r\nhello party\r\n"
+    "[10:01] <Public> Bob(2)\r\nhello public\r\n"
+    "[10:02] <Party>: Carol(3)\r\n(aside\r\n";
+const std::string KeptByDefault = "Alice:hello party\r\nBob:hello public\r\nCarol:(aside\r\n";
+const std::string KeptByPartyOnly = "Alice:hello party\r\nCarol:(aside\r\n";
+const std::string KeptByPartyOnlyExceptPlSay = "Alice:hello party\r\n";
+
+const QString Done = QStringLiteral("完了");
+
+void WriteFile(const QString& Path, const std::string& Bytes) {
+    std::ofstream Out(QFile::encodeName(Path).toStdString(), std::ios::binary);
+    Out << Bytes;
+}
+
+std::string ReadFile(const QString& Path) {
+    std::ifstream In(QFile::encodeName(Path).toStdString(), std::ios::binary);
+    if (!In)
+        return "<missing>";
+    std::ostringstream Bytes;
+    Bytes << In.rdbuf();
+    return Bytes.str();
+}
+
+// A form whose converter can be watched, or made to fail.
+class TWatchedForm : public TMainForm {
+public:
+    std::vector<std::string> Converted;
+    bool Throw = false;
+
+protected:
+    int Convert(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box) override {
+        Converted.push_back(Path);
+        if (Throw)
+            throw std::runtime_error("disk on fire");
+        return TMainForm::Convert(Path, Options, Box);
+    }
+};
+
+QMimeData* UrlData(const QList<QUrl>& Urls) {
+    auto* Data = new QMimeData;
+    Data->setUrls(Urls);
+    return Data;
+}
+
+QList<QUrl> LocalUrls(const QStringList& Paths) {
+    QList<QUrl> Urls;
+    for (const QString& Path : Paths)
+        Urls.append(QUrl::fromLocalFile(Path));
+    return Urls;
+}
+
+bool DragEnter(QWidget* Form, const QMimeData* Data, Qt::DropActions Actions = Qt::CopyAction | Qt::MoveAction) {
+    QDragEnterEvent Event(QPoint(50, 50), Actions, Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form, &Event);
+    return Event.isAccepted() && Event.dropAction() == Qt::CopyAction;
+}
+
+// Delivers a drag over the form and the drop, as the window system does;
+// the application sends a drop only to where the drag was accepted.
+bool Drop(QWidget* Form, const QMimeData* Data, Qt::DropActions Actions = Qt::CopyAction | Qt::MoveAction) {
+    DragEnter(Form, Data, Actions);
+    QDropEvent Event(QPointF(50, 50), Actions, Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form, &Event);
+    return Event.isAccepted() && Event.dropAction() == Qt::CopyAction;
+}
+
+int CheckedRadioCount(const TMainForm& Form) {
+    return int(Form.PartyAndPublic->isChecked()) + int(Form.PartyOnly->isChecked()) +
+           int(Form.PublicOnly->isChecked());
+}
+
+}  // namespace
+
+class TMainFormTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        Dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(Dir->isValid());
+    }
+
+    void ControlsAsDesigned_data() {
+        QTest::addColumn<QString>("Name");
+        QTest::addColumn<QRect>("Geometry");
+        QTest::addColumn<QString>("Caption");
+        QTest::addColumn<bool>("Checked");
+        QTest::newRow("PartyAndPublic") << "PartyAndPublic" << QRect(16, 24, 177, 17) << "Party,Public両方をコンバート" << true;
+        QTest::newRow("PartyOnly") << "PartyOnly" << QRect(16, 40, 153, 17) << "Partyだけをコンバート" << false;
+        QTest::newRow("PublicOnly") << "PublicOnly" << QRect(16, 56, 153, 17) << "Publicだけをコンバート" << false;
+        QTest::newRow("ExceptPlSay") << "ExceptPlSay" << QRect(16, 80, 161, 17) << "PL発言'('を除外する" << false;
+    }
+    void ControlsAsDesigned() {
+        QFETCH(QString, Name);
+        QFETCH(QRect, Geometry);
+        QFETCH(QString, Caption);
+        QFETCH(bool, Checked);
+        TMainForm Form;
+        auto* Button = Form.findChild<QAbstractButton*>(Name);
+        QVERIFY(Button != nullptr);
+        QCOMPARE(Button->pos(), Geometry.topLeft());
+        QCOMPARE(Button->height(), Geometry.height());
+        QCOMPARE(Button->text(), Caption);
+        QCOMPARE(Button->isChecked(), Checked);
+        // As designed, unless the font at hand needs a few pixels more for
+        // the whole caption; never past the client area.
+        QCOMPARE(Button->width(), std::max(Geometry.width(), Button->sizeHint().width()));
+        QVERIFY(Button->width() <= Geometry.width() + 8);
+        QVERIFY(Button->geometry().right() < 202);
+    }
+
+    void LabelsAndWindow() {
+        TMainForm Form;
+        QCOMPARE(Form.windowTitle(), QStringLiteral("Tavimor"));
+        QCOMPARE(Form.Label1->text(), QStringLiteral("ここにログをＤ＆Ｄ汁"));
+        QCOMPARE(Form.Label2->text(), QStringLiteral("Ver 0.4"));
+        QCOMPARE(Form.Label1->pos(), QPoint(40, 8));
+        QCOMPARE(Form.Label2->pos(), QPoint(160, 104));
+        // Labels fit their text, and the text fits the window.
+        for (QLabel* Label : {Form.Label1, Form.Label2}) {
+            QCOMPARE(Label->size(), Label->sizeHint());
+            QVERIFY(Label->geometry().right() < 202);
+        }
+        QVERIFY(!Form.ExceptPlSay->isTristate());
+        QCOMPARE(Form.pos(), QPoint(0, 0));
+        QCOMPARE(Form.size(), QSize(202, 120));
+        QCOMPARE(Form.font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+        QCOMPARE(Form.font().pixelSize(), 12);
+        QCOMPARE(Form.PartyOnly->font().pixelSize(), 12);
+        QCOMPARE(Form.palette().color(QPalette::Window), Form.palette().color(QPalette::Button));
+        QCOMPARE(MainForm, nullptr);  // only the program's own window is MainForm
+    }
+
+    void FontStandsInWithJapaneseGothic() {
+        TMainForm Form;
+        const QString Family = QFontInfo(Form.font()).family();
+        QVERIFY2(QStringList({"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic", "IPA Pゴシック"}).contains(Family),
+                 qPrintable(Family));
+    }
+
+    void ScrollBarsOnlyWhenSmaller() {
+        TMainForm Form;
+        Form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Form));
+        QVERIFY(!Form.ScrollBox->horizontalScrollBar()->isVisible());
+        QVERIFY(!Form.ScrollBox->verticalScrollBar()->isVisible());
+        Form.resize(120, 60);
+        QTRY_VERIFY(Form.ScrollBox->horizontalScrollBar()->isVisible());
+        QTRY_VERIFY(Form.ScrollBox->verticalScrollBar()->isVisible());
+        // Scrolled, the controls keep their places on the client area.
+        Form.ScrollBox->verticalScrollBar()->setValue(Form.ScrollBox->verticalScrollBar()->maximum());
+        QCOMPARE(Form.ExceptPlSay->pos(), QPoint(16, 80));
+    }
+
+    void OptionsFollowClicksAndKeys_data() {
+        QTest::addColumn<QString>("Actions");  // c:<name> clicks, k:<name>:<key> presses
+        QTest::addColumn<QString>("Expected");  // the four fields as 0/1
+        QTest::newRow("start") << "" << "1000";
+        QTest::newRow("party only") << "c:PartyOnly" << "0100";
+        QTest::newRow("checked one clicked again") << "c:PartyOnly c:PartyOnly" << "0100";
+        QTest::newRow("public then back") << "c:PublicOnly c:PartyAndPublic" << "1000";
+        QTest::newRow("check box toggles") << "c:ExceptPlSay" << "1001";
+        QTest::newRow("check box two states only") << "c:ExceptPlSay c:ExceptPlSay c:ExceptPlSay" << "1001";
+        QTest::newRow("check box off again") << "c:ExceptPlSay c:ExceptPlSay" << "1000";
+        QTest::newRow("arrow down moves the choice") << "k:PartyAndPublic:Down" << "0100";
+        QTest::newRow("arrow down twice") << "k:PartyAndPublic:Down k:PartyOnly:Down" << "0010";
+        QTest::newRow("arrow up from public") << "c:PublicOnly k:PublicOnly:Up" << "0100";
+        QTest::newRow("space on check box") << "k:ExceptPlSay:Space" << "1001";
+        QTest::newRow("space on checked radio") << "k:PartyAndPublic:Space" << "1000";
+        QTest::newRow("mixed") << "c:PublicOnly c:ExceptPlSay k:PublicOnly:Up c:PartyOnly" << "0101";
+    }
+    void OptionsFollowClicksAndKeys() {
+        QFETCH(QString, Actions);
+        QFETCH(QString, Expected);
+        TMainForm Form;
+        Form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&Form));
+        for (const QString& Action : Actions.split(' ', Qt::SkipEmptyParts)) {
+            const QStringList Parts = Action.split(':');
+            auto* Target = Form.findChild<QAbstractButton*>(Parts[1]);
+            QVERIFY(Target != nullptr);
+            if (Parts[0] == "c") {
+                QTest::mouseClick(Target, Qt::LeftButton);
+            } else {
+                Target->setFocus();
+                const Qt::Key Key = Parts[2] == "Down" ? Qt::Key_Down : Parts[2] == "Up" ? Qt::Key_Up : Qt::Key_Space;
+                QTest::keyClick(Target, Key);
+            }
+            QCOMPARE(CheckedRadioCount(Form), 1);
+        }
+        const ConversionOptions Options = Form.ReadOptions();
+        const QString Got = QString("%1%2%3%4")
+                                .arg(int(Options.PartyAndPublic))
+                                .arg(int(Options.PartyOnly))
+                                .arg(int(Options.PublicOnly))
+                                .arg(int(Options.ExceptPlSay));
+        QCOMPARE(Got, Expected);
+    }
+
+    // Tab goes only between the checked radio button and the check box.
+    void TabReachesCheckedRadioOnly() {
+        TMainForm Form;
+        Form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&Form));
+        Form.PartyAndPublic->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Form.ExceptPlSay);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Form.PartyAndPublic);
+
+        QTest::mouseClick(Form.PublicOnly, Qt::LeftButton);
+        Form.ExceptPlSay->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Form.PublicOnly);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), Form.ExceptPlSay);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), Form.PublicOnly);
+        for (QAbstractButton* Radio : {Form.PartyAndPublic, Form.PartyOnly, Form.PublicOnly})
+            QCOMPARE(bool(Radio->focusPolicy() & Qt::TabFocus), Radio->isChecked());
+    }
+
+    void DragAcceptsLocalFilesOnly_data() {
+        QTest::addColumn<QStringList>("Urls");  // "file" stands for a real log
+        QTest::addColumn<bool>("WithText");
+        QTest::addColumn<int>("Actions");
+        QTest::addColumn<bool>("Accepted");
+        const QString File = "file";
+        const QString Web = "https://example.org/x.txt";
+        const int CopyMove = int(Qt::CopyAction | Qt::MoveAction);
+        QTest::newRow("local file") << QStringList{File} << false << CopyMove << true;
+        QTest::newRow("local and web") << QStringList{Web, File} << false << CopyMove << true;
+        QTest::newRow("web only") << QStringList{Web} << false << CopyMove << false;
+        QTest::newRow("plain text") << QStringList{} << true << CopyMove << false;
+        // A move would let the source delete what was dropped.
+        QTest::newRow("move only") << QStringList{File} << false << int(Qt::MoveAction) << false;
+    }
+    void DragAcceptsLocalFilesOnly() {
+        QFETCH(QStringList, Urls);
+        QFETCH(bool, WithText);
+        QFETCH(int, Actions);
+        QFETCH(bool, Accepted);
+        WriteFile(Path("x.txt"), "");
+        TWatchedForm Form;
+        QMimeData Data;
+        QList<QUrl> Links;
+        for (const QString& Url : Urls)
+            Links.append(Url == "file" ? QUrl::fromLocalFile(Path("x.txt")) : QUrl(Url));
+        if (!Links.isEmpty())
+            Data.setUrls(Links);
+        if (WithText)
+            Data.setText("/tmp/x.txt");
+        const auto DropActions = Qt::DropActions(Actions);
+        QCOMPARE(DragEnter(&Form, &Data, DropActions), Accepted);
+        QCOMPARE(Drop(&Form, &Data, DropActions), Accepted);
+        TBoxScript Script({[](const QList<QMessageBox*>& Open) {
+            if (Open.size() != 1)
+                return false;
+            TBoxScript::ClickOk(Open[0]);
+            return true;
+        }});
+        QTRY_COMPARE(Form.Converted.size(), Accepted ? std::size_t(1) : std::size_t(0));
+        QTRY_COMPARE(Script.Done(), Accepted);
+    }
+
+    // The drop event returns before anything is converted; then the files
+    // and folders go through the walk in drop order.
+    void DropConvertsAfterTheEventReturns() {
+        WriteFile(Path("a.txt"), ChatLog);
+        QDir(Dir->path()).mkdir("logs");
+        WriteFile(Path("logs/b.txt"), ChatLog);
+        WriteFile(Path("c.dat"), ChatLog);
+        TWatchedForm Form;
+        Form.show();
+        std::unique_ptr<QMimeData> Data(UrlData(LocalUrls({Path("a.txt"), Path("logs"), Path("c.dat")})));
+        QVERIFY(Drop(&Form, Data.get()));
+        QVERIFY(Form.Converted.empty());
+
+        std::vector<std::string> LogsSeenAtBox;
+        auto DismissCompletion = [&](const QList<QMessageBox*>& Open) {
+            if (Open.size() != 1)
+                return false;
+            LogsSeenAtBox.push_back(ReadFile(Path(Form.Converted.size() == 1 ? "a.log" : "logs/b.log")));
+            RecordBox(Open[0]);
+            TBoxScript::ClickOk(Open[0]);
+            return true;
+        };
+        TBoxScript Script({DismissCompletion, DismissCompletion});
+        QTRY_VERIFY_WITH_TIMEOUT(Script.Done(), 5000);
+        QTest::qWait(20);
+
+        QCOMPARE(Form.Converted, (std::vector<std::string>{Encoded("a.txt"), Encoded("logs") + "/b.txt"}));
+        // Each file is whole on disk while its report is open.
+        QCOMPARE(LogsSeenAtBox, (std::vector<std::string>{KeptByDefault, KeptByDefault}));
+        QCOMPARE(ReadFile(Path("c.log")), std::string("<missing>"));
+        QCOMPARE(Boxes, (QStringList{"完了|コンバートが完了しました|0", "完了|コンバートが完了しました|0"}));
+    }
+
+    // A drop made while a report is open runs at once, nested; options
+    // changed meanwhile hold from the next file on, in both drops.
+    void NestedDropWhileBoxOpen() {
+        for (const char* Name : {"a.txt", "b.txt", "c.txt"})
+            WriteFile(Path(Name), ChatLog);
+        TWatchedForm Form;
+        Form.show();
+        std::unique_ptr<QMimeData> First(UrlData(LocalUrls({Path("a.txt"), Path("c.txt")})));
+        std::unique_ptr<QMimeData> Second(UrlData(LocalUrls({Path("b.txt")})));
+        std::vector<std::string> Order;
+
+        TBoxScript Script({
+            [&](const QList<QMessageBox*>& Open) {  // a's report: change options, drop b
+                if (Open.size() != 1)
+                    return false;
+                Order.push_back("a box");
+                QTest::mouseClick(Form.PartyOnly, Qt::LeftButton);
+                Drop(&Form, Second.get());
+                return true;
+            },
+            [&](const QList<QMessageBox*>& Open) {  // b's report on top of a's
+                if (Open.size() != 2)
+                    return false;
+                Order.push_back("b box, c.log " + ReadFile(Path("c.log")));
+                QTest::mouseClick(Form.ExceptPlSay, Qt::LeftButton);
+                TBoxScript::ClickOk(Open[1]);
+                return true;
+            },
+            [&](const QList<QMessageBox*>& Open) {  // back in a's report
+                if (Open.size() != 1)
+                    return false;
+                Order.push_back("a box again");
+                TBoxScript::ClickOk(Open[0]);
+                return true;
+            },
+            [&](const QList<QMessageBox*>& Open) {  // c's report
+                if (Open.size() != 1)
+                    return false;
+                Order.push_back("c box");
+                TBoxScript::ClickOk(Open[0]);
+                return true;
+            },
+        });
+        QVERIFY(Drop(&Form, First.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(Script.Done(), 5000);
+        QTest::qWait(20);
+
+        QCOMPARE(Order, (std::vector<std::string>{"a box", "b box, c.log <missing>", "a box again", "c box"}));
+        QCOMPARE(ReadFile(Path("a.log")), KeptByDefault);
+        QCOMPARE(ReadFile(Path("b.log")), KeptByPartyOnly);
+        QCOMPARE(ReadFile(Path("c.log")), KeptByPartyOnlyExceptPlSay);
+    }
+
+    // An exception out of a drop is reported in an error box and the
+    // window goes on taking drops.
+    void ExceptionInDropIsReported() {
+        WriteFile(Path("a.txt"), ChatLog);
+        WriteFile(Path("b.txt"), ChatLog);
+        TWatchedForm Form;
+        Form.Throw = true;
+        Form.show();
+        std::unique_ptr<QMimeData> Data(UrlData(LocalUrls({Path("a.txt"), Path("b.txt")})));
+
+        TBoxScript Script({[&](const QList<QMessageBox*>& Open) {
+            if (Open.size() != 1)
+                return false;
+            RecordBox(Open[0]);
+            TBoxScript::ClickOk(Open[0]);
+            return true;
+        }});
+        QVERIFY(Drop(&Form, Data.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(Script.Done(), 5000);
+        QTest::qWait(20);
+        const QString Title = QCoreApplication::applicationName();
+        QCOMPARE(Boxes, QStringList{Title + "|disk on fire|" + QString::number(QMessageBox::Critical)});
+        QVERIFY(!Title.isEmpty());
+        // The exception ended the walk: b.txt was not tried.
+        QCOMPARE(Form.Converted, std::vector<std::string>{Encoded("a.txt")});
+
+        Form.Throw = false;
+        TBoxScript Again({[&](const QList<QMessageBox*>& Open) {
+            if (Open.size() != 1)
+                return false;
+            TBoxScript::ClickOk(Open[0]);
+            return true;
+        }});
+        std::unique_ptr<QMimeData> Later(UrlData(LocalUrls({Path("b.txt")})));
+        QVERIFY(Form.isVisible());
+        QVERIFY(Drop(&Form, Later.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(Again.Done(), 5000);
+        QCOMPARE(ReadFile(Path("b.log")), KeptByDefault);
+    }
+
+    // Closing the window while a report is open ends the event loop once
+    // the drop has run to its end.
+    void CloseWhileBoxOpenEndsAfterTheDrop() {
+        WriteFile(Path("a.txt"), ChatLog);
+        WriteFile(Path("b.txt"), ChatLog);
+        auto* App = static_cast<TApplication*>(qApp);
+        std::unique_ptr<QMimeData> Data(UrlData(LocalUrls({Path("a.txt"), Path("b.txt")})));
+        TBoxScript Script({[&](const QList<QMessageBox*>& Open) {
+            if (Open.size() != 1 || MainForm == nullptr)
+                return false;
+            MainForm->close();
+            return true;
+        }});
+        bool Dropped = false;
+        QTimer::singleShot(20000, App, &QCoreApplication::quit);  // never hang the suite
+        QTimer::singleShot(50, [&] { Dropped = Drop(MainForm, Data.get()); });
+        const int Result = App->Run([] { MainForm = new TMainForm; });
+        QCOMPARE(Result, 0);
+        QVERIFY(Dropped);
+        QVERIFY(Script.Done());
+        QCOMPARE(MainForm, nullptr);
+        QCOMPARE(ReadFile(Path("b.log")), KeptByDefault);
+    }
+
+    void StartUpFailureIsReported() {
+        auto* App = static_cast<TApplication*>(qApp);
+        TBoxScript Script({[&](const QList<QMessageBox*>& Open) {
+            if (Open.size() != 1)
+                return false;
+            RecordBox(Open[0]);
+            TBoxScript::ClickOk(Open[0]);
+            return true;
+        }});
+        const int Result = App->Run([] {
+            MainForm = new TMainForm;
+            throw std::runtime_error("no window today");
+        });
+        QCOMPARE(Result, 0);
+        QCOMPARE(MainForm, nullptr);
+        QCOMPARE(Boxes, QStringList{QCoreApplication::applicationName() + "|no window today|" +
+                                    QString::number(QMessageBox::Critical)});
+    }
+
+    void cleanup() {
+        Boxes.clear();
+        Dir.reset();
+    }
+
+private:
+    QString Path(const QString& Name) const { return Dir->filePath(Name); }
+    std::string Encoded(const QString& Name) const { return QFile::encodeName(Path(Name)).toStdString(); }
+    void RecordBox(QMessageBox* Box) {
+        Boxes.append(QString("%1|%2|%3").arg(Box->windowTitle(), Box->text()).arg(int(Box->icon())));
+    }
+
+    std::unique_ptr<QTemporaryDir> Dir;
+    QStringList Boxes;
+};
+
+int main(int Argc, char** Argv) {
+    TApplication App(Argc, Argv);
+    TMainFormTest Test;
+    return QTest::qExec(&Test, Argc, Argv);
+}
+
+#include "mainform_test.moc"
