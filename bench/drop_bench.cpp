@@ -71,6 +71,9 @@ public:
             std::snprintf(name, sizeof name, "/2007.01.%05d.txt", i);
             std::ofstream(Path + name, std::ios::binary) << SmallLog(static_cast<unsigned>(i));
         }
+        // Fresh files are still on their way to the disk; without this the
+        // first size measured pays for writing them back.
+        ::sync();
     }
     ~TLogFolder() {
         std::error_code ignored;
@@ -88,6 +91,12 @@ const TLogFolder& FolderOf(int Count) {
     if (!folder)
         folder = std::make_unique<TLogFolder>(Count);
     return *folder;
+}
+
+void RemoveOutputs(const std::string& Folder) {
+    for (const auto& entry : fs::directory_iterator(Folder))
+        if (entry.path().extension() == ".log")
+            fs::remove(entry.path());
 }
 
 // Runs tavimor-convert over Folder with its reports sent to /dev/null;
@@ -114,13 +123,15 @@ int ConvertFolder(const std::string& Folder) {
 void BM_ConvertFolder(benchmark::State& State) {
     const int count = static_cast<int>(State.range(0));
     const TLogFolder& folder = FolderOf(count);
-    // One untimed run first: every iteration then finds the same state, the
-    // inputs cached and the outputs already there to be emptied.
-    if (ConvertFolder(folder.Path) != 0) {
-        State.SkipWithError("tavimor-convert cannot be run or did not convert every file");
-        return;
-    }
     for (auto _ : State) {
+        // Every run starts as a first conversion does, with no outputs yet and
+        // nothing left to write back: rewriting outputs the previous run has
+        // only just written makes the kernel wait for their write-back, which
+        // would measure the disk rather than the converter.
+        State.PauseTiming();
+        RemoveOutputs(folder.Path);
+        ::sync();
+        State.ResumeTiming();
         if (ConvertFolder(folder.Path) != 0) {
             State.SkipWithError("tavimor-convert did not convert every file");
             break;
