@@ -11,9 +11,11 @@
 namespace {
 
 // Large blocks keep the number of system calls per megabyte small; memory
-// use stays fixed whatever the size of the file.
-constexpr std::size_t InputBlock = 128 * 1024;
-constexpr std::size_t OutputBlock = 128 * 1024;
+// use stays fixed whatever the size of the file. They stay below malloc's
+// mmap threshold (128 KiB), so that the buffers freed after one file of a
+// drop are reused for the next instead of being mapped and faulted in anew.
+constexpr std::size_t InputBlock = 64 * 1024;
+constexpr std::size_t OutputBlock = 64 * 1024;
 
 void CloseDescriptor(int& Fd) {
     if (Fd >= 0) {
@@ -50,7 +52,7 @@ TTextInput TTextInput::FromDescriptor(int Fd) {
     TTextInput input;
     input.Fd = Fd;
     input.Open = Fd >= 0;
-    input.Buffer = std::make_unique<char[]>(InputBlock);
+    input.Buffer = std::make_unique_for_overwrite<char[]>(InputBlock);
     return input;
 }
 
@@ -163,7 +165,7 @@ TTextOutput TTextOutput::FromDescriptor(int Fd) {
     TTextOutput output;
     output.Fd = Fd;
     output.Error = Fd >= 0 ? 0 : EBADF;
-    output.Buffer = std::make_unique<char[]>(OutputBlock);
+    output.Buffer = std::make_unique_for_overwrite<char[]>(OutputBlock);
     return output;
 }
 
