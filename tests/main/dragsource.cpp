@@ -1,0 +1,98 @@
+// The other side of a real drag for the end-to-end test: a small window
+// that, when pressed, drags the files named on its command line, as a file
+// manager would. When the drag ends it prints "copy", "move" or "refused".
+// It then stays, since the target fetches the dragged data from it after
+// the drop; the test ends it (or it leaves by itself after a minute).
+//
+//   tavimor-dragsource FILE...        drag FILE... (offering copy and move)
+//   tavimor-dragsource --close WINDOW ask the X window WINDOW to close, as a
+//                                     window manager's close button does
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <QApplication>
+#include <QDrag>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QUrl>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+class TDragSource : public QLabel {
+public:
+    explicit TDragSource(const QList<QUrl>& Files) : Urls(Files) {
+        setWindowTitle(QStringLiteral("tavimor drag source"));
+        setText(QStringLiteral("drag me"));
+        setAlignment(Qt::AlignCenter);
+        setFixedSize(120, 80);
+        move(400, 300);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override {
+        auto* Drag = new QDrag(this);
+        auto* Data = new QMimeData;
+        Data->setUrls(Urls);
+        Drag->setMimeData(Data);
+        const Qt::DropAction Action = Drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+        std::printf("%s\n", Action == Qt::CopyAction ? "copy" : Action == Qt::MoveAction ? "move" : "refused");
+        std::fflush(stdout);
+    }
+
+private:
+    QList<QUrl> Urls;
+};
+
+xcb_atom_t Atom(xcb_connection_t* Connection, const char* Name) {
+    const xcb_intern_atom_cookie_t Cookie =
+        xcb_intern_atom(Connection, 0, static_cast<std::uint16_t>(std::strlen(Name)), Name);
+    xcb_intern_atom_reply_t* Reply = xcb_intern_atom_reply(Connection, Cookie, nullptr);
+    const xcb_atom_t Result = Reply != nullptr ? Reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(Reply);
+    return Result;
+}
+
+int CloseWindow(const char* WindowId) {
+    xcb_connection_t* Connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(Connection)) {
+        std::fprintf(stderr, "cannot connect to the X server\n");
+        return 2;
+    }
+    xcb_client_message_event_t Message{};
+    Message.response_type = XCB_CLIENT_MESSAGE;
+    Message.format = 32;
+    Message.window = static_cast<xcb_window_t>(std::stoul(WindowId, nullptr, 0));
+    Message.type = Atom(Connection, "WM_PROTOCOLS");
+    Message.data.data32[0] = Atom(Connection, "WM_DELETE_WINDOW");
+    Message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(Connection, 0, Message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&Message));
+    xcb_flush(Connection);
+    xcb_disconnect(Connection);
+    return 0;
+}
+
+}  // namespace
+
+int main(int Argc, char** Argv) {
+    if (Argc == 3 && std::strcmp(Argv[1], "--close") == 0)
+        return CloseWindow(Argv[2]);
+    if (Argc < 2) {
+        std::fprintf(stderr, "usage: tavimor-dragsource FILE... | --close WINDOW\n");
+        return 2;
+    }
+    QApplication App(Argc, Argv);
+    QList<QUrl> Files;
+    for (int I = 1; I < Argc; ++I)
+        Files.append(QUrl::fromLocalFile(QFile::decodeName(Argv[I])));
+    TDragSource Source(Files);
+    Source.show();
+    QTimer::singleShot(60000, &App, &QCoreApplication::quit);
+    return App.exec();
+}
