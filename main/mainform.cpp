@@ -131,16 +131,19 @@ void TMainForm::dragMoveEvent(QDragMoveEvent* Event) {
 }
 
 void TMainForm::dropEvent(QDropEvent* Event) {
-    if (!HasLocalFiles(Event->mimeData()) || !(Event->possibleActions() & Qt::CopyAction)) {
-        Event->ignore();
-        return;
-    }
+    // Each look at the dragged data may be a round trip to the dragging
+    // program: read the list once.
+    const QList<QUrl> Urls = Event->mimeData() != nullptr ? Event->mimeData()->urls() : QList<QUrl>();
     std::vector<std::string> Paths;
-    for (const QUrl& Url : Event->mimeData()->urls()) {
+    for (const QUrl& Url : Urls) {
         if (!Url.isLocalFile())
             continue;
         const QByteArray Path = QFile::encodeName(Url.toLocalFile());
         Paths.emplace_back(Path.constData(), static_cast<std::size_t>(Path.size()));
+    }
+    if (Paths.empty() || !(Event->possibleActions() & Qt::CopyAction)) {
+        Event->ignore();
+        return;
     }
     Event->setDropAction(Qt::CopyAction);
     Event->accept();
