@@ -72,10 +72,17 @@ int CloseWindow(const char* WindowId) {
     Message.type = Atom(Connection, "WM_PROTOCOLS");
     Message.data.data32[0] = Atom(Connection, "WM_DELETE_WINDOW");
     Message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(Connection, 0, Message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&Message));
-    xcb_flush(Connection);
+    // Wait until the server has handled the request: a connection closed
+    // straight after an unanswered request can lose it on the way.
+    xcb_generic_error_t* Error = xcb_request_check(
+        Connection, xcb_send_event_checked(Connection, 0, Message.window, XCB_EVENT_MASK_NO_EVENT,
+                                           reinterpret_cast<const char*>(&Message)));
+    const int Status = Error != nullptr ? 2 : 0;
+    if (Error != nullptr)
+        std::fprintf(stderr, "the close request failed: X error %d\n", Error->error_code);
+    std::free(Error);
     xcb_disconnect(Connection);
-    return 0;
+    return Status;
 }
 
 }  // namespace

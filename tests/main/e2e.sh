@@ -146,27 +146,10 @@ BOX=$(find_window 完了) || fail "no completion box for the dropped folder"
 end_source
 same_bytes "$WORK/later/c.log" || fail "c.log: $(od -c "$WORK/later/c.log" | head)"
 "$DRAGSOURCE" --close "$MAIN"
-if ! wait_for 5 process_gone "$TAVIMOR_PID"; then
-    # Open issue, seen with Qt 6.4 under Xvfb: a close request that comes
-    # soon after a drop is at times not acted on. Report it loudly but do
-    # not fail on it until it is understood; the widget tests cover closing
-    # while a report is open through Qt itself.
-    echo "KNOWN ISSUE: the window ignored a close request after a drop" >&2
-    if is_viewable "$BOX"; then dismiss "$BOX"; fi
-    "$DRAGSOURCE" --close "$MAIN"
-    if ! wait_for 5 process_gone "$TAVIMOR_PID"; then
-        echo "KNOWN ISSUE: ...and a second one; ending it" >&2
-        kill "$TAVIMOR_PID"
-        wait_for 10 process_gone "$TAVIMOR_PID" || fail "the program did not end"
-        wait "$TAVIMOR_PID" || true
-        TAVIMOR_PID=
-    fi
-fi
-if [ -n "$TAVIMOR_PID" ]; then
-    status=0
-    wait "$TAVIMOR_PID" || status=$?
-    [ "$status" -eq 0 ] || fail "exit code $status: $(cat "$WORK/tavimor.log")"
-fi
+wait_for 10 process_gone "$TAVIMOR_PID" || fail "the window did not close while its report box was open"
+status=0
+wait "$TAVIMOR_PID" || status=$?
+[ "$status" -eq 0 ] || fail "exit code $status: $(cat "$WORK/tavimor.log")"
 [ ! -e "$WORK/argument.log" ] || fail "a path on the command line was converted"
 
 # --- No window system at all: a message, and still exit code 0. ---
