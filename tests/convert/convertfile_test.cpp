@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "testfiles.h"
+#include "recordingbox.h"
+#include "scratchfolder.h"
 
 namespace {
 
@@ -76,8 +76,8 @@ class TConvertFileTest : public testing::TestWithParam<TConversionCase> {};
 
 TEST_P(TConvertFileTest, ConvertsAndReportsOnce) {
     const TConversionCase& c = GetParam();
-    TTempDir dir;
-    WriteBytes(dir / "chat.txt", c.Input);
+    TScratchFolder dir;
+    dir.File("chat.txt", c.Input);
     TRecordingBox box;
     int result = ConvertFile(dir / "chat.txt", c.Options, box);
     EXPECT_EQ(ReadBytes(dir / "chat.log"), c.Output);
@@ -92,18 +92,18 @@ INSTANTIATE_TEST_SUITE_P(Logs, TConvertFileTest, testing::ValuesIn(ConversionCas
 const std::string OneEntry = "<Party>  A(1)\r\na\r\n";
 
 TEST(ConvertFileOutput, LiesBesideTheInputWithOnlyTheLastExtensionReplaced) {
-    TTempDir dir;
+    TScratchFolder dir;
     ASSERT_EQ(::mkdir((dir / "logs.old").c_str(), 0700), 0);
-    WriteBytes(dir / "logs.old/2007.01.17.txt", OneEntry);
+    dir.File("logs.old/2007.01.17.txt", OneEntry);
     TRecordingBox box;
     EXPECT_EQ(ConvertFile(dir / "logs.old/2007.01.17.txt", Both, box), 1);
     EXPECT_EQ(ReadBytes(dir / "logs.old/2007.01.17.log"), "A:a\r\n");
 }
 
 TEST(ConvertFileOutput, ExistingOutputIsEmptiedAndRewritten) {
-    TTempDir dir;
-    WriteBytes(dir / "chat.txt", OneEntry);
-    WriteBytes(dir / "chat.log", std::string(10000, 'o'));
+    TScratchFolder dir;
+    dir.File("chat.txt", OneEntry);
+    dir.File("chat.log", std::string(10000, 'o'));
     TRecordingBox box;
     EXPECT_EQ(ConvertFile(dir / "chat.txt", Both, box), 1);
     EXPECT_EQ(ReadBytes(dir / "chat.log"), "A:a\r\n");
@@ -112,13 +112,13 @@ TEST(ConvertFileOutput, ExistingOutputIsEmptiedAndRewritten) {
 // When the report appears the output is already complete and closed: what
 // the person sees on disk while the box is open is the final file.
 TEST(ConvertFileOutput, IsCompleteWhileTheReportIsOpen) {
-    TTempDir dir;
+    TScratchFolder dir;
     std::string input, expected;
     for (int i = 0; i < 50000; ++i) {
         input += "<Party>  N" + std::to_string(i) + "(1)\r\nmessage\r\n";
         expected += "N" + std::to_string(i) + ":message\r\n";
     }
-    WriteBytes(dir / "chat.txt", input);
+    dir.File("chat.txt", input);
     TRecordingBox box;
     std::string seen;
     box.OnShow = [&] { seen = ReadBytes(dir / "chat.log"); };
@@ -129,11 +129,11 @@ TEST(ConvertFileOutput, IsCompleteWhileTheReportIsOpen) {
 // A drop made while a report is open converts the same file again; the
 // waiting call must not write anything into it afterwards.
 TEST(ConvertFileOutput, NestedCallWhileTheReportIsOpenHasTheLastWord) {
-    TTempDir dir;
+    TScratchFolder dir;
     std::string input;
     for (int i = 0; i < 20000; ++i)
         input += "<Party>  A(1)\r\nparty\r\n<Public> B(2)\r\npublic\r\n";
-    WriteBytes(dir / "chat.txt", input);
+    dir.File("chat.txt", input);
     TRecordingBox box;
     bool nested = false;
     box.OnShow = [&] {
@@ -151,10 +151,10 @@ TEST(ConvertFileOutput, NestedCallWhileTheReportIsOpenHasTheLastWord) {
 // ---- failures --------------------------------------------------------------
 
 TEST(ConvertFileFailure, InputThatCannotBeOpenedLeavesTheOutputAlone) {
-    TTempDir dir;
+    TScratchFolder dir;
     ASSERT_EQ(::mkdir((dir / "folder.txt").c_str(), 0700), 0);
     ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
-    WriteBytes(dir / "missing.log", "keep me");
+    dir.File("missing.log", "keep me");
     for (const char* name : {"missing.txt", "folder.txt", "fifo.txt"}) {
         SCOPED_TRACE(name);
         TRecordingBox box;
@@ -167,8 +167,8 @@ TEST(ConvertFileFailure, InputThatCannotBeOpenedLeavesTheOutputAlone) {
 }
 
 TEST(ConvertFileFailure, OutputPathThatIsAFolder) {
-    TTempDir dir;
-    WriteBytes(dir / "chat.txt", OneEntry);
+    TScratchFolder dir;
+    dir.File("chat.txt", OneEntry);
     ASSERT_EQ(::mkdir((dir / "chat.log").c_str(), 0700), 0);
     TRecordingBox box;
     EXPECT_EQ(ConvertFile(dir / "chat.txt", Both, box), 0);
@@ -178,10 +178,10 @@ TEST(ConvertFileFailure, OutputPathThatIsAFolder) {
 
 // The output must never be the input: opening it would empty the log.
 TEST(ConvertFileFailure, OutputThatIsTheInputItself) {
-    TTempDir dir;
-    WriteBytes(dir / "chat.txt", OneEntry);
+    TScratchFolder dir;
+    dir.File("chat.txt", OneEntry);
     ASSERT_EQ(::symlink("chat.txt", (dir / "chat.log").c_str()), 0);
-    WriteBytes(dir / "plain.log", OneEntry);
+    dir.File("plain.log", OneEntry);
     for (const char* name : {"chat.txt", "plain.log"}) {
         SCOPED_TRACE(name);
         TRecordingBox box;
@@ -192,44 +192,35 @@ TEST(ConvertFileFailure, OutputThatIsTheInputItself) {
     EXPECT_EQ(ReadBytes(dir / "plain.log"), OneEntry);
 }
 
-// Root may write anywhere, so the check runs as an ordinary user when the
-// tests run as root.
+// Root may write anywhere, so the check runs as an ordinary user.
 TEST(ConvertFileFailure, OutputInAFolderWithoutWritePermission) {
-    TTempDir dir;
-    ASSERT_EQ(::mkdir((dir / "ro").c_str(), 0755), 0);
-    WriteBytes(dir / "ro/chat.txt", OneEntry);
-    WriteBytes(dir / "ro/old.txt", OneEntry);
-    ASSERT_EQ(::chmod((dir / "ro/old.txt").c_str(), 0444), 0);
-    WriteBytes(dir / "ro/old.log", "keep me");
-    ASSERT_EQ(::chmod((dir / "ro/old.log").c_str(), 0444), 0);
-    ASSERT_EQ(::chmod(dir.Path.c_str(), 0755), 0);
-    ASSERT_EQ(::chmod((dir / "ro/chat.txt").c_str(), 0444), 0);
+    TScratchFolder dir;
+    dir.File("ro/chat.txt", OneEntry);
+    dir.File("ro/old.txt", OneEntry);
+    dir.File("ro/old.log", "keep me");
+    OpenToEveryone(dir.Path);
+    for (const char* name : {"ro/chat.txt", "ro/old.txt", "ro/old.log"})
+        ASSERT_EQ(::chmod((dir / name).c_str(), 0444), 0);
     ASSERT_EQ(::chmod((dir / "ro").c_str(), 0555), 0);
 
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
-            ::_exit(77);
-        TRecordingBox box;
-        bool ok = ConvertFile(dir / "ro/chat.txt", Both, box) == 0 && box.Reports == std::vector<TReport>{CreateFailed};
-        box.Reports.clear();
-        ok = ok && ConvertFile(dir / "ro/old.txt", Both, box) == 0 && box.Reports == std::vector<TReport>{CreateFailed};
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "cannot drop root privileges here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::optional<int> failed = RunAsOrdinaryUser(dir.Path, [&] {
+        int wrong = 0;
+        for (const char* name : {"ro/chat.txt", "ro/old.txt"}) {
+            TRecordingBox box;
+            wrong += ConvertFile(dir / name, Both, box) != 0 || box.Reports != std::vector<TReport>{CreateFailed};
+        }
+        return wrong;
+    });
+    if (!failed)
+        GTEST_SKIP() << "no ordinary user can reach the temporary folder here";
+    EXPECT_EQ(*failed, 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "ro/chat.log"));
     EXPECT_EQ(ReadBytes(dir / "ro/old.log"), "keep me");
 }
 
 TEST(ConvertFileFailure, FullDiskIsReportedAfterClosing) {
-    TTempDir dir;
-    WriteBytes(dir / "chat.txt", OneEntry + OneEntry);
+    TScratchFolder dir;
+    dir.File("chat.txt", OneEntry + OneEntry);
     ASSERT_EQ(::symlink("/dev/full", (dir / "chat.log").c_str()), 0);
     TRecordingBox box;
     EXPECT_EQ(ConvertFile(dir / "chat.txt", Both, box), 0);
@@ -239,8 +230,8 @@ TEST(ConvertFileFailure, FullDiskIsReportedAfterClosing) {
 // Write failures outweigh an invalid entry: the output is short either way,
 // and the person must learn that it is not what it should be.
 TEST(ConvertFileFailure, FullDiskOutweighsAnInvalidEntry) {
-    TTempDir dir;
-    WriteBytes(dir / "chat.txt", OneEntry + "<Party>  B(1)\r\n\r\n");
+    TScratchFolder dir;
+    dir.File("chat.txt", OneEntry + "<Party>  B(1)\r\n\r\n");
     ASSERT_EQ(::symlink("/dev/full", (dir / "chat.log").c_str()), 0);
     TRecordingBox box;
     EXPECT_EQ(ConvertFile(dir / "chat.txt", ExceptPlSay(Both), box), 0);
@@ -250,7 +241,7 @@ TEST(ConvertFileFailure, FullDiskOutweighsAnInvalidEntry) {
 // Reading the process's own memory at address 0 fails with EIO, which
 // stands in for a disk that fails halfway through a log.
 TEST(ConvertFileFailure, FailedReadIsNotTakenForTheEnd) {
-    TTempDir dir;
+    TScratchFolder dir;
     ASSERT_EQ(::symlink("/proc/self/mem", (dir / "chat.txt").c_str()), 0);
     TRecordingBox box;
     EXPECT_EQ(ConvertFile(dir / "chat.txt", Both, box), 0);
@@ -260,7 +251,7 @@ TEST(ConvertFileFailure, FailedReadIsNotTakenForTheEnd) {
 
 // The same, inside the conversion loop: entries before the failure stay.
 TEST(ConvertEntries, FailedReadStopsWithTheOutputSoFar) {
-    TTempDir dir;
+    TScratchFolder dir;
     int folder = ::open(dir.Path.c_str(), O_RDONLY | O_DIRECTORY);
     TTextInput input = TTextInput::FromDescriptor(folder);
     TTextOutput output(dir / "out.log");
@@ -269,7 +260,7 @@ TEST(ConvertEntries, FailedReadStopsWithTheOutputSoFar) {
 
 TEST(ConvertEntries, ConvertsFromMemory) {
     std::string log = "<Party>  A(1)\r\na\r\n<Public> B(2)\r\n\r\n";
-    TTempDir dir;
+    TScratchFolder dir;
     TTextInput input = TTextInput::FromMemory(log);
     {
         TTextOutput output(dir / "out.log");

@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "testfiles.h"
+#include "recordingbox.h"
+#include "scratchfolder.h"
 
 namespace {
 
@@ -63,8 +64,8 @@ TEST_P(TReadLineTest, FromMemory) {
 }
 
 TEST_P(TReadLineTest, FromFile) {
-    TTempDir dir;
-    WriteBytes(dir / "in.txt", GetParam().Bytes);
+    TScratchFolder dir;
+    dir.File("in.txt", GetParam().Bytes);
     TTextInput input(dir / "in.txt");
     ASSERT_TRUE(input.IsOpen());
     EXPECT_EQ(ReadAll(input), GetParam().Reads);
@@ -78,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, TReadLineTest, testing::ValuesIn(ReadCases),
 // the CR of a CR LF may be the last byte of one block and the LF the first
 // of the next.
 TEST(ReadLineBlocks, LinesAcrossBlockBoundaries) {
-    TTempDir dir;
+    TScratchFolder dir;
     std::string bytes;
     std::vector<std::string> expected;
     for (std::size_t length : {0u, 1u, 77u, 4095u, 65535u, 131071u, 131072u, 131073u, 300000u}) {
@@ -90,7 +91,7 @@ TEST(ReadLineBlocks, LinesAcrossBlockBoundaries) {
             bytes += line + "\r\n";
         }
     }
-    WriteBytes(dir / "big.txt", bytes);
+    dir.File("big.txt", bytes);
     TTextInput input(dir / "big.txt");
     std::string line;
     for (const std::string& want : expected) {
@@ -104,8 +105,8 @@ TEST(ReadLineBlocks, LinesAcrossBlockBoundaries) {
 }
 
 TEST(TextInputOpen, OnlyRegularFilesOpen) {
-    TTempDir dir;
-    WriteBytes(dir / "file.txt", "x\n");
+    TScratchFolder dir;
+    dir.File("file.txt", "x\n");
     ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
     ASSERT_EQ(::mkdir((dir / "folder.txt").c_str(), 0700), 0);
     ASSERT_EQ(::symlink((dir / "file.txt").c_str(), (dir / "link.txt").c_str()), 0);
@@ -120,15 +121,15 @@ TEST(TextInputOpen, OnlyRegularFilesOpen) {
 }
 
 TEST(TextInputOpen, LeavesTheFileUnchanged) {
-    TTempDir dir;
-    WriteBytes(dir / "in.txt", "a\r\nb");
+    TScratchFolder dir;
+    dir.File("in.txt", "a\r\nb");
     { TTextInput input(dir / "in.txt"); }
     EXPECT_EQ(ReadBytes(dir / "in.txt"), "a\r\nb");
 }
 
 // A read error is not the end of the file: the stream says which it was.
 TEST(TextInputRead, FailedReadIsToldApartFromEnd) {
-    TTempDir dir;
+    TScratchFolder dir;
     int folder = ::open(dir.Path.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(folder, 0);
     TTextInput input = TTextInput::FromDescriptor(folder);  // read() gives EISDIR
@@ -162,8 +163,8 @@ void PrintTo(const TWriteCase& Case, std::ostream* Out) { *Out << Case.Name; }
 class TTextOutputTest : public testing::TestWithParam<TWriteCase> {};
 
 TEST_P(TTextOutputTest, TranslatesLineFeeds) {
-    TTempDir dir;
-    WriteBytes(dir / "out.log", std::string(1000, 'o'));  // longer than any new content
+    TScratchFolder dir;
+    dir.File("out.log", std::string(1000, 'o'));  // longer than any new content
     TTextOutput output(dir / "out.log");
     for (const std::string& piece : GetParam().Pieces) {
         if (piece.size() == 1)
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, TTextOutputTest, testing::ValuesIn(WriteCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(TextOutput, LargeOutputArrivesWhole) {
-    TTempDir dir;
+    TScratchFolder dir;
     std::string expected;
     {
         TTextOutput output(dir / "out.log");
@@ -196,7 +197,7 @@ TEST(TextOutput, LargeOutputArrivesWhole) {
 }
 
 TEST(TextOutput, NewFileIsCreatedWithDefaultPermissions) {
-    TTempDir dir;
+    TScratchFolder dir;
     mode_t old = ::umask(022);
     { TTextOutput output(dir / "new.log"); }
     ::umask(old);
@@ -207,7 +208,7 @@ TEST(TextOutput, NewFileIsCreatedWithDefaultPermissions) {
 }
 
 TEST(TextOutput, FolderCannotBeOpened) {
-    TTempDir dir;
+    TScratchFolder dir;
     TTextOutput output(dir.Path);
     EXPECT_TRUE(output.Failed());
     EXPECT_EQ(output.LastError(), EISDIR);
@@ -232,8 +233,8 @@ TEST(TextOutput, FullDiskIsReportedWhenTheBufferFills) {
 }
 
 TEST(TextOutput, DescriptorThatRejectsWrites) {
-    TTempDir dir;
-    WriteBytes(dir / "ro.log", "old");
+    TScratchFolder dir;
+    dir.File("ro.log", "old");
     TTextOutput output = TTextOutput::FromDescriptor(::open((dir / "ro.log").c_str(), O_RDONLY));
     output.Write("new\n");
     EXPECT_FALSE(output.Close());
