@@ -41,6 +41,11 @@ protected:
         auto* Data = new QMimeData;
         Data->setUrls(Urls);
         Drag->setMimeData(Data);
+        // Tells the test when the target has accepted the drag, so that it
+        // lets go only then.
+        QObject::connect(Drag, &QDrag::actionChanged, [](Qt::DropAction Action) {
+            std::fprintf(stderr, "action %s\n", Action == Qt::CopyAction ? "copy" : Action == Qt::MoveAction ? "move" : "none");
+        });
         const Qt::DropAction Action = Drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
         std::printf("%s\n", Action == Qt::CopyAction ? "copy" : Action == Qt::MoveAction ? "move" : "refused");
         std::fflush(stdout);

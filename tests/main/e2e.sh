@@ -44,6 +44,7 @@ wait_for() {
 }
 
 file_has_content() { [ -s "$1" ]; }
+source_heard_accept() { grep -q '^action copy$' "$WORK/dragsource.err"; }
 is_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
 not_viewable() { ! is_viewable "$1"; }
 # A child that has ended stays a zombie until it is waited for.
@@ -103,8 +104,9 @@ drag() {
     for step in 300 200 150 120 100; do
         xdotool mousemove --sync "$step" $((step * 60 / 100))
     done
-    # The source lets go only after it has heard the target accept.
-    sleep 0.05
+    # Let go only once the source has heard the target accept the drag;
+    # released earlier, the drop would be refused.
+    wait_for 10 source_heard_accept || fail "the target did not accept the drag"
     xdotool mouseup 1
     wait_for 10 file_has_content "$WORK/dragsource.out" || fail "the drag did not end"
     [ "$(cat "$WORK/dragsource.out")" = copy ] || fail "the drop was not taken as a copy: $(cat "$WORK/dragsource.out")"
