@@ -79,11 +79,11 @@ void ConvertEntries(TTextInput& Input, TTextOutput& Output, const ConversionOpti
 }
 
 int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box) {
-    const std::string Error = "Error";
+    const std::string errorCaption = "Error";
 
     TTextInput input(Path);
     if (!input.IsOpen()) {
-        Box.Show("ファイルのオープンに失敗しました", Error, MB_OK);
+        Box.Show("ファイルのオープンに失敗しました", errorCaption, MB_OK);
         return 0;
     }
 
@@ -95,7 +95,7 @@ int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMess
         output = TTextOutput(outputPath);
     if (output.Failed()) {
         input.Close();
-        Box.Show("出力ファイルの作成に失敗しました", Error, MB_OK);
+        Box.Show("出力ファイルの作成に失敗しました", errorCaption, MB_OK);
         return 0;
     }
 
@@ -117,7 +117,7 @@ int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMess
         failure = "出力ファイルの書き込みに失敗しました";
 
     if (!failure.empty()) {
-        Box.Show(failure, Error, MB_OK);
+        Box.Show(failure, errorCaption, MB_OK);
         return 0;
     }
     Box.Show("コンバートが完了しました", "完了", MB_OK | MB_SETFOREGROUND);
