@@ -9,8 +9,15 @@
 
 namespace {
 
-QString UnknownExceptionText() {
-    return QStringLiteral("不明な例外が発生しました");
+// The message of the exception being handled, for the error box.
+QString CurrentExceptionText() {
+    try {
+        throw;
+    } catch (const std::exception& Error) {
+        return QString::fromUtf8(Error.what());
+    } catch (...) {
+        return QStringLiteral("不明な例外が発生しました");
+    }
 }
 
 }  // namespace
@@ -25,10 +32,8 @@ TApplication::TApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) {
 bool TApplication::notify(QObject* Receiver, QEvent* Event) {
     try {
         return QApplication::notify(Receiver, Event);
-    } catch (const std::exception& Error) {
-        ShowException(QString::fromUtf8(Error.what()));
     } catch (...) {
-        ShowException(UnknownExceptionText());
+        ShowException(CurrentExceptionText());
     }
     return false;
 }
@@ -48,10 +53,8 @@ int TApplication::Run(const std::function<void()>& CreateForm) {
             MainForm->show();
             exec();
         }
-    } catch (const std::exception& Error) {
-        ShowException(QString::fromUtf8(Error.what()));
     } catch (...) {
-        ShowException(UnknownExceptionText());
+        ShowException(CurrentExceptionText());
     }
     // The application owns the window; the destructor clears MainForm.
     delete MainForm;
