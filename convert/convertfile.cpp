@@ -1,5 +1,6 @@
 #include "convertfile.h"
 
+#include <optional>
 #include <string_view>
 
 #include "filename.h"
@@ -53,7 +54,9 @@ void ConvertEntries(TTextInput& Input, TTextOutput& Output, const ConversionOpti
     std::int64_t n = 1;
     std::string header;
     std::string message;
-    for (;;) {
+    // After a failed write nothing more can reach the output: reading on
+    // would only delay the report.
+    while (!Output.Failed()) {
         NextLine(header, Input);
         // A last line without a line break is never taken as a header.
         if (Input.Eof())
@@ -78,7 +81,25 @@ void ConvertEntries(TTextInput& Input, TTextOutput& Output, const ConversionOpti
     }
 }
 
+bool TDropOutputs::WrittenFromAnother(const std::string& Output, TFileId Input) const {
+    const std::optional<TFileId> output = EntryId(Output);
+    if (!output)
+        return false;
+    const auto written = InputOf.find(*output);
+    return written != InputOf.end() && written->second != Input;
+}
+
+void TDropOutputs::Written(const std::string& Output, TFileId Input) {
+    if (const std::optional<TFileId> output = EntryId(Output))
+        InputOf[*output] = Input;
+}
+
 int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box) {
+    TDropOutputs alone;
+    return ConvertFile(Path, Options, Box, alone);
+}
+
+int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box, TDropOutputs& Drop) {
     const std::string errorCaption = "Error";
 
     TTextInput input(Path);
@@ -87,11 +108,17 @@ int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMess
         return 0;
     }
 
-    // Opening the output empties it, so it must never be the input itself
-    // (a link named like the output, or an input without ".txt").
     const std::string outputPath = OutputPath(Path);
+    if (Drop.WrittenFromAnother(outputPath, input.Id())) {
+        input.Close();
+        Box.Show("別のファイルから同じ名前の出力ファイルを作成済みです", errorCaption, MB_OK);
+        return 0;
+    }
+    // The output takes the name away from whatever held it. That must never
+    // be the input's only name (an input without ".txt", or a log.txt that
+    // is a link to its log.log): the log itself would be gone.
     TTextOutput output;
-    if (!input.SameFileAs(outputPath))
+    if (EntryId(outputPath) != input.Id() || input.LinkCount() > 1)
         output = TTextOutput(outputPath);
     if (output.Failed()) {
         input.Close();
@@ -100,21 +127,27 @@ int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMess
     }
 
     std::string failure;
+    bool keep = true;
     try {
         ConvertEntries(input, output, Options);
     } catch (const TInvalidEntry& invalid) {
+        // The lines before the invalid entry are a result of their own.
         failure = std::to_string(invalid.Line) + "行目のログが不正です。";
     } catch (const TReadFailure&) {
         failure = "ファイルの読み込みに失敗しました";
+        keep = false;
     }
 
-    // Everything reaches the disk before anyone is told: a drop made while
-    // the report is open must find the output whole and closed.
-    const bool written = output.Close();
-    input.Close();
-    // Lost output outweighs any other outcome: the file is not what it claims.
-    if (!written)
+    // The output is in place before anyone is told: a drop made while the
+    // report is open must find it whole and closed. A failed write leaves
+    // the earlier file, and outweighs any other outcome: the person must
+    // learn that the output is not what it should be.
+    if (keep && output.Close())
+        Drop.Written(outputPath, input.Id());
+    else if (output.Failed() || keep)
         failure = "出力ファイルの書き込みに失敗しました";
+    output.Discard();
+    input.Close();
 
     if (!failure.empty()) {
         Box.Show(failure, errorCaption, MB_OK);

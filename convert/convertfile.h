@@ -1,19 +1,45 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "conversionoptions.h"
 #include "messagebox.h"
 #include "textfile.h"
 
+// The outputs that one drop (or one run of the command line) has written,
+// each with the input it came from. Two inputs can share an output: a.txt
+// and a.TXT both give a.log. The second must not silently replace what the
+// first one wrote.
+class TDropOutputs {
+public:
+    // Whether the file now at Output was written in this drop from an input
+    // other than Input.
+    bool WrittenFromAnother(const std::string& Output, TFileId Input) const;
+    // Notes that the file now at Output was written from Input.
+    void Written(const std::string& Output, TFileId Input);
+
+private:
+    std::map<TFileId, TFileId> InputOf;
+};
+
 // Converts the chat log at Path into Path's ".log" sibling: one line
 // "name:message" per entry of the selected channels. Shows exactly one
 // report on Box and returns 1 when the whole input was converted, 0 when a
-// report of failure was shown. Both files are closed before the report
-// appears, so a file reported as done is complete on disk.
+// report of failure was shown.
+// The ".log" file is replaced whole or not at all: it is the earlier file
+// until the new one is complete (or cut short by an invalid entry), and it
+// stays the earlier file when the conversion fails or is killed. It is in
+// place and both files are closed before the report appears, so a file
+// reported as done is complete on disk.
+// Drop holds the outputs written so far in the same drop; an output that
+// one of them wrote from another input is not replaced.
 // Exceptions other than the conversion's own failures (std::bad_alloc)
-// pass to the caller, with both files closed and no report shown.
+// pass to the caller, with both files closed, the ".log" file untouched
+// and no report shown.
+int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box, TDropOutputs& Drop);
+// The same for a file converted on its own.
 int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box);
 
 // An entry whose message line is empty while player remarks are being
@@ -28,6 +54,7 @@ struct TReadFailure {
 };
 
 // The conversion loop over open streams: reads entries from Input until its
-// end and writes the kept ones to Output. Throws TInvalidEntry or
-// TReadFailure; Output then holds every line written before.
+// end, or until Output has failed, and writes the kept ones to Output.
+// Throws TInvalidEntry or TReadFailure; Output then holds every line
+// written before.
 void ConvertEntries(TTextInput& Input, TTextOutput& Output, const ConversionOptions& Options);

@@ -1,9 +1,5 @@
 #include "textfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -17,42 +13,18 @@ namespace {
 constexpr std::size_t InputBlock = 64 * 1024;
 constexpr std::size_t OutputBlock = 64 * 1024;
 
-void CloseDescriptor(int& Fd) {
-    if (Fd >= 0) {
-        ::close(Fd);
-        Fd = -1;
-    }
-}
-
-// Opening with O_NONBLOCK keeps a FIFO (or a device that would wait for a
-// peer) from hanging the program; once the descriptor is known to be usable
-// the flag is taken off again so that reads and writes behave normally.
-bool ClearNonBlocking(int Fd) {
-    int flags = ::fcntl(Fd, F_GETFL);
-    return flags >= 0 && ::fcntl(Fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-}
-
 }  // namespace
 
 // ---- input -----------------------------------------------------------------
 
-TTextInput::TTextInput(const std::string& Path) {
-    int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !ClearNonBlocking(fd)) {
-        ::close(fd);
-        return;
-    }
-    *this = FromDescriptor(fd);
-}
+TTextInput::TTextInput(const std::string& Path) : TTextInput(FromFile(TInputFile(Path))) {}
 
-TTextInput TTextInput::FromDescriptor(int Fd) {
+TTextInput TTextInput::FromFile(TInputFile AFile) {
     TTextInput input;
-    input.Fd = Fd;
-    input.Open = Fd >= 0;
-    input.Buffer = std::make_unique_for_overwrite<char[]>(InputBlock);
+    input.Open = AFile.IsOpen();
+    input.File = std::move(AFile);
+    if (input.Open)
+        input.Buffer = std::make_unique_for_overwrite<char[]>(InputBlock);
     return input;
 }
 
@@ -64,54 +36,24 @@ TTextInput TTextInput::FromMemory(std::string_view Bytes) {
     return input;
 }
 
-TTextInput::TTextInput(TTextInput&& Other) noexcept { *this = std::move(Other); }
-
-TTextInput& TTextInput::operator=(TTextInput&& Other) noexcept {
-    if (this != &Other) {
-        CloseDescriptor(Fd);
-        Fd = std::exchange(Other.Fd, -1);
-        Open = std::exchange(Other.Open, false);
-        AtEof = std::exchange(Other.AtEof, false);
-        ReadError = std::exchange(Other.ReadError, 0);
-        Buffer = std::move(Other.Buffer);
-        Next = std::exchange(Other.Next, nullptr);
-        End = std::exchange(Other.End, nullptr);
-    }
-    return *this;
-}
-
-TTextInput::~TTextInput() { CloseDescriptor(Fd); }
-
 void TTextInput::Close() {
-    CloseDescriptor(Fd);
+    File.Close();
     Open = false;
 }
 
-bool TTextInput::SameFileAs(const std::string& Path) const {
-    struct stat mine {}, other {};
-    return Fd >= 0 && ::fstat(Fd, &mine) == 0 && ::stat(Path.c_str(), &other) == 0 &&
-           mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
-}
-
 bool TTextInput::Refill() {
-    if (AtEof || Fd < 0) {
+    if (AtEof || !File.IsOpen()) {
         AtEof = true;
         return false;
     }
-    for (;;) {
-        ssize_t got = ::read(Fd, Buffer.get(), InputBlock);
-        if (got > 0) {
-            Next = Buffer.get();
-            End = Next + got;
-            return true;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            ReadError = errno;
+    std::ptrdiff_t got = File.Read(Buffer.get(), InputBlock, ReadError);
+    if (got <= 0) {
         AtEof = true;
         return false;
     }
+    Next = Buffer.get();
+    End = Next + got;
+    return true;
 }
 
 // Byte rules of the input, applied as lines are cut from the block:
@@ -147,61 +89,28 @@ void ReadLine(std::string& Line, TTextInput& Input) {
 
 // ---- output ----------------------------------------------------------------
 
-TTextOutput::TTextOutput(const std::string& Path) {
-    int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd < 0) {
-        Error = errno;
-        return;
-    }
-    if (!ClearNonBlocking(fd)) {
-        Error = errno;
-        ::close(fd);
-        return;
-    }
-    *this = FromDescriptor(fd);
+TTextOutput::TTextOutput(const std::string& Path) : File(Path) {
+    if (!File.Failed())
+        Buffer = std::make_unique_for_overwrite<char[]>(OutputBlock);
 }
 
-TTextOutput TTextOutput::FromDescriptor(int Fd) {
+TTextOutput TTextOutput::ToMemory(std::string& Bytes) {
     TTextOutput output;
-    output.Fd = Fd;
-    output.Error = Fd >= 0 ? 0 : EBADF;
+    output.Memory = &Bytes;
     output.Buffer = std::make_unique_for_overwrite<char[]>(OutputBlock);
     return output;
 }
 
-TTextOutput::TTextOutput(TTextOutput&& Other) noexcept { *this = std::move(Other); }
-
-TTextOutput& TTextOutput::operator=(TTextOutput&& Other) noexcept {
-    if (this != &Other) {
-        Close();
-        Fd = std::exchange(Other.Fd, -1);
-        Error = std::exchange(Other.Error, EBADF);
-        Buffer = std::move(Other.Buffer);
-        Used = std::exchange(Other.Used, 0);
-    }
-    return *this;
-}
-
-TTextOutput::~TTextOutput() { Close(); }
-
 void TTextOutput::Flush() {
-    const char* from = Buffer.get();
-    std::size_t left = Used;
+    if (Memory != nullptr)
+        Memory->append(Buffer.get(), Used);
+    else
+        File.Write(Buffer.get(), Used);
     Used = 0;
-    while (left > 0 && Error == 0) {
-        ssize_t put = ::write(Fd, from, left);
-        if (put < 0) {
-            if (errno != EINTR)
-                Error = errno;
-            continue;
-        }
-        from += put;
-        left -= static_cast<std::size_t>(put);
-    }
 }
 
 void TTextOutput::Append(const char* Bytes, std::size_t Count) {
-    while (Count > 0 && Error == 0) {
+    while (Count > 0 && !Failed()) {
         std::size_t room = std::min(Count, OutputBlock - Used);
         std::memcpy(Buffer.get() + Used, Bytes, room);
         Used += room;
@@ -218,7 +127,7 @@ void TTextOutput::Append(const char* Bytes, std::size_t Count) {
 //   any other   stored unchanged, 0x0D included; nothing is added at the
 //               start or the end of the file
 void TTextOutput::Write(std::string_view Bytes) {
-    while (!Bytes.empty() && Error == 0) {
+    while (!Bytes.empty() && !Failed()) {
         const void* lf = std::memchr(Bytes.data(), '\n', Bytes.size());
         std::size_t plain = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - Bytes.data()) : Bytes.size();
         Append(Bytes.data(), plain);
@@ -237,15 +146,15 @@ void TTextOutput::Put(char Byte) {
 }
 
 bool TTextOutput::Close() {
-    if (Fd >= 0) {
-        if (Error == 0)
-            Flush();
-        // A failing close can be the first sign of a write that never
-        // reached the disk (NFS, quotas), so it counts as a failed write.
-        if (::close(Fd) != 0 && Error == 0)
-            Error = errno;
-        Fd = -1;
-    }
+    if (!Failed() && Used > 0)
+        Flush();
     Used = 0;
-    return Error == 0;
+    if (Memory != nullptr)
+        return true;
+    return File.Commit();
+}
+
+void TTextOutput::Discard() {
+    Used = 0;
+    File.Discard();
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <cerrno>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "fileio.h"
 
 // The two text streams of a conversion. Both work on raw bytes: nothing is
 // decoded. Input drops every CR and ends lines at LF; output writes every LF
@@ -18,16 +19,15 @@ public:
     // (a folder, a FIFO, a device) leaves the stream closed; opening never
     // blocks.
     explicit TTextInput(const std::string& Path);
-    // Takes ownership of an open descriptor, whatever it refers to.
-    static TTextInput FromDescriptor(int Fd);
+    // Reads from an open file, whatever it refers to.
+    static TTextInput FromFile(TInputFile File);
     // Reads Bytes, which must outlive the stream.
     static TTextInput FromMemory(std::string_view Bytes);
 
-    TTextInput(TTextInput&& Other) noexcept;
-    TTextInput& operator=(TTextInput&& Other) noexcept;
+    TTextInput(TTextInput&& Other) noexcept = default;
+    TTextInput& operator=(TTextInput&& Other) noexcept = default;
     TTextInput(const TTextInput&) = delete;
     TTextInput& operator=(const TTextInput&) = delete;
-    ~TTextInput();
 
     bool IsOpen() const { return Open; }
     // Set by the first attempt to take a byte that finds none; never cleared.
@@ -36,15 +36,16 @@ public:
     // caller can tell a broken read from the real end of the file.
     bool Failed() const { return ReadError != 0; }
     int Error() const { return ReadError; }
-    // Device and inode of the open file, to tell whether another path names it.
-    bool SameFileAs(const std::string& Path) const;
+    // The open file's id and how many names it has.
+    TFileId Id() const { return File.Id(); }
+    std::uint64_t LinkCount() const { return File.LinkCount(); }
     void Close();
 
 private:
     friend void ReadLine(std::string& Line, TTextInput& Input);
     bool Refill();
 
-    int Fd = -1;
+    TInputFile File;
     bool Open = false;
     bool AtEof = false;
     int ReadError = 0;
@@ -58,39 +59,46 @@ private:
 // flag is set and Line holds what came before the end.
 void ReadLine(std::string& Line, TTextInput& Input);
 
-// A file opened for writing through a buffer. A failed open or write puts the
-// stream into the failed state: later writes do nothing, and the caller
-// learns of it from Failed(), also after Close().
+// The new content of a file, written through a buffer. Nothing of it
+// reaches Path until Close, which puts it in place of the old file whole;
+// a stream destroyed without Close (a conversion left by an exception)
+// leaves Path exactly as it was. A failed open or write puts the stream
+// into the failed state: later writes do nothing, Close puts nothing in
+// place, and the caller learns of it from Failed(), also after Close().
 class TTextOutput {
 public:
     TTextOutput() = default;  // failed: no file
-    // Creates the file (mode 0666 less the umask) or empties an existing one.
+    // Prepares the new content of Path, a new file (mode 0666 less the
+    // umask) or the replacement of an existing one (its mode kept).
     explicit TTextOutput(const std::string& Path);
-    // Takes ownership of an open descriptor.
-    static TTextOutput FromDescriptor(int Fd);
+    // Collects the bytes in Bytes instead of a file; Bytes must outlive the
+    // stream.
+    static TTextOutput ToMemory(std::string& Bytes);
 
-    TTextOutput(TTextOutput&& Other) noexcept;
-    TTextOutput& operator=(TTextOutput&& Other) noexcept;
+    TTextOutput(TTextOutput&& Other) noexcept = default;
+    TTextOutput& operator=(TTextOutput&& Other) noexcept = default;
     TTextOutput(const TTextOutput&) = delete;
     TTextOutput& operator=(const TTextOutput&) = delete;
-    // Closes the file, writing what is buffered.
-    ~TTextOutput();
+    ~TTextOutput() = default;  // discards what was not put in place
 
-    bool Failed() const { return Error != 0; }
-    // errno of the failed open or write, 0 while all is well.
-    int LastError() const { return Error; }
+    bool Failed() const { return LastError() != 0; }
+    // Error number of the failed open or write, 0 while all is well.
+    int LastError() const { return Memory != nullptr ? 0 : File.LastError(); }
 
     void Write(std::string_view Bytes);
     void Put(char Byte);
-    // Writes what is buffered and closes the file. Returns !Failed().
+    // Writes what is buffered and puts the file in place of the old one.
+    // Returns !Failed(); on failure the old file stays as it was.
     bool Close();
+    // Throws the new content away; the old file stays as it was.
+    void Discard();
 
 private:
     void Flush();
     void Append(const char* Bytes, std::size_t Count);
 
-    int Fd = -1;
-    int Error = EBADF;  // a stream without a file counts as failed
+    TReplacement File;
+    std::string* Memory = nullptr;
     std::unique_ptr<char[]> Buffer;
     std::size_t Used = 0;
 };

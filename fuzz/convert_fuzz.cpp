@@ -4,9 +4,6 @@
 //
 // The first input byte chooses the options; the rest is the log.
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -73,15 +70,6 @@ TModelResult Model(std::string_view Log, const ConversionOptions& Options) {
     }
 }
 
-std::string ReadAll(int Fd) {
-    std::string bytes;
-    char block[4096];
-    ::lseek(Fd, 0, SEEK_SET);
-    for (ssize_t got; (got = ::read(Fd, block, sizeof block)) > 0;)
-        bytes.append(block, static_cast<std::size_t>(got));
-    return bytes;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
@@ -95,11 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     };
     const std::string_view log(reinterpret_cast<const char*>(Data) + 1, Size - 1);
 
-    const int fd = ::memfd_create("tavimor-fuzz", 0);
-    if (fd < 0)
-        std::abort();
+    std::string converted;
     TTextInput input = TTextInput::FromMemory(log);
-    TTextOutput output = TTextOutput::FromDescriptor(::dup(fd));
+    TTextOutput output = TTextOutput::ToMemory(converted);
     std::int64_t invalidLine = 0;
     try {
         ConvertEntries(input, output, options);
@@ -108,8 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
     if (!output.Close())
         std::abort();
-    const std::string converted = ReadAll(fd);
-    ::close(fd);
 
     const TModelResult expected = Model(log, options);
     if (converted != expected.Output || invalidLine != expected.InvalidLine)

@@ -111,15 +111,17 @@ ConversionOptions TMainForm::ReadOptions() const {
 
 void TMainForm::DropFiles(const std::vector<std::string>& Paths) {
     TQtMessageBox Box;
+    TDropOutputs Written;
     WalkDrop(
         Paths, [this] { return ReadOptions(); },
-        [this, &Box](const std::string& Path, const ConversionOptions& Options) {
-            return Convert(Path, Options, Box);
+        [this, &Box, &Written](const std::string& Path, const ConversionOptions& Options) {
+            return Convert(Path, Options, Box, Written);
         });
 }
 
-int TMainForm::Convert(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box) {
-    return ConvertFile(Path, Options, Box);
+int TMainForm::Convert(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box,
+                       TDropOutputs& Written) {
+    return ConvertFile(Path, Options, Box, Written);
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* Event) {

@@ -8,6 +8,7 @@
 #include "conversionoptions.h"
 #include "ui_mainform.h"
 
+class TDropOutputs;
 class TMessageBox;
 
 // The program's only window: a drop target with the option controls that
@@ -34,8 +35,10 @@ protected:
     void dragMoveEvent(QDragMoveEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;
 
-    // Converts one file; a seam so that tests can stand in for the converter.
-    virtual int Convert(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box);
+    // Converts one file of a drop; a seam so that tests can stand in for
+    // the converter.
+    virtual int Convert(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box,
+                        TDropOutputs& Written);
 };
 
 // The one main window, set while it exists.

@@ -35,5 +35,6 @@ inline const TReport Completed{"コンバートが完了しました", "完了",
 inline const TReport OpenFailed{"ファイルのオープンに失敗しました", "Error", MB_OK};
 inline const TReport CreateFailed{"出力ファイルの作成に失敗しました", "Error", MB_OK};
 inline const TReport WriteFailed{"出力ファイルの書き込みに失敗しました", "Error", MB_OK};
+inline const TReport OutputTaken{"別のファイルから同じ名前の出力ファイルを作成済みです", "Error", MB_OK};
 inline const TReport ReadFailed{"ファイルの読み込みに失敗しました", "Error", MB_OK};
 inline TReport InvalidEntry(int Line) { return {std::to_string(Line) + "行目のログが不正です。", "Error", MB_OK}; }

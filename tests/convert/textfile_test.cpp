@@ -132,7 +132,7 @@ TEST(TextInputRead, FailedReadIsToldApartFromEnd) {
     TScratchFolder dir;
     int folder = ::open(dir.Path.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(folder, 0);
-    TTextInput input = TTextInput::FromDescriptor(folder);  // read() gives EISDIR
+    TTextInput input = TTextInput::FromFile(TInputFile::Adopt(folder));  // read() gives EISDIR
     std::string line = "stale";
     ReadLine(line, input);
     EXPECT_TRUE(input.Eof());
@@ -182,29 +182,26 @@ INSTANTIATE_TEST_SUITE_P(Bytes, TTextOutputTest, testing::ValuesIn(WriteCases),
 TEST(TextOutput, LargeOutputArrivesWhole) {
     TScratchFolder dir;
     std::string expected;
-    {
-        TTextOutput output(dir / "out.log");
-        for (int i = 0; i < 100000; ++i) {
-            std::string line = "line " + std::to_string(i);
-            output.Write(line);
-            output.Put('\n');
-            expected += line + "\r\n";
-        }
-        output.Write(std::string(500000, 'z'));
-        expected += std::string(500000, 'z');
-    }  // closing writes the rest
+    TTextOutput output(dir / "out.log");
+    for (int i = 0; i < 100000; ++i) {
+        std::string line = "line " + std::to_string(i);
+        output.Write(line);
+        output.Put('\n');
+        expected += line + "\r\n";
+    }
+    output.Write(std::string(500000, 'z'));
+    expected += std::string(500000, 'z');
+    EXPECT_TRUE(output.Close());
     EXPECT_EQ(ReadBytes(dir / "out.log"), expected);
 }
 
-TEST(TextOutput, NewFileIsCreatedWithDefaultPermissions) {
-    TScratchFolder dir;
-    mode_t old = ::umask(022);
-    { TTextOutput output(dir / "new.log"); }
-    ::umask(old);
-    struct stat info {};
-    ASSERT_EQ(::stat((dir / "new.log").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISREG(info.st_mode));
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
+TEST(TextOutput, CollectsInMemory) {
+    std::string bytes = "kept:";
+    TTextOutput output = TTextOutput::ToMemory(bytes);
+    output.Write(std::string(100000, 'm'));
+    output.Put('\n');
+    EXPECT_TRUE(output.Close());
+    EXPECT_EQ(bytes, "kept:" + std::string(100000, 'm') + "\r\n");
 }
 
 TEST(TextOutput, FolderCannotBeOpened) {
@@ -216,30 +213,21 @@ TEST(TextOutput, FolderCannotBeOpened) {
     EXPECT_FALSE(output.Close());
 }
 
-// A full disk shows at the latest when the buffer is written out on close.
-TEST(TextOutput, FullDiskIsReportedAtClose) {
-    TTextOutput output("/dev/full");
-    ASSERT_FALSE(output.Failed());
-    output.Write("a little\n");
-    EXPECT_FALSE(output.Close());
-    EXPECT_EQ(output.LastError(), ENOSPC);
-}
-
-TEST(TextOutput, FullDiskIsReportedWhenTheBufferFills) {
-    TTextOutput output("/dev/full");
-    output.Write(std::string(1 << 20, 'x'));
-    EXPECT_TRUE(output.Failed());
-    EXPECT_EQ(output.LastError(), ENOSPC);
-}
-
-TEST(TextOutput, DescriptorThatRejectsWrites) {
+// The stream leaves the old file alone until it is closed; a stream that is
+// never closed (a conversion left by an exception) changes nothing.
+TEST(TextOutput, OldFileStaysUntilClosed) {
     TScratchFolder dir;
-    dir.File("ro.log", "old");
-    TTextOutput output = TTextOutput::FromDescriptor(::open((dir / "ro.log").c_str(), O_RDONLY));
+    dir.File("out.log", "old");
+    {
+        TTextOutput output(dir / "out.log");
+        output.Write(std::string(200000, 'n'));
+        EXPECT_EQ(ReadBytes(dir / "out.log"), "old");
+    }
+    EXPECT_EQ(ReadBytes(dir / "out.log"), "old");
+    TTextOutput output(dir / "out.log");
     output.Write("new\n");
-    EXPECT_FALSE(output.Close());
-    EXPECT_EQ(output.LastError(), EBADF);
-    EXPECT_EQ(ReadBytes(dir / "ro.log"), "old");
+    output.Discard();
+    EXPECT_EQ(ReadBytes(dir / "out.log"), "old");
 }
 
 }  // namespace

@@ -53,11 +53,12 @@ public:
     bool Throw = false;
 
 protected:
-    int Convert(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box) override {
+    int Convert(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box,
+                TDropOutputs& Written) override {
         Converted.push_back(Path);
         if (Throw)
             throw std::runtime_error("disk on fire");
-        return TMainForm::Convert(Path, Options, Box);
+        return TMainForm::Convert(Path, Options, Box, Written);
     }
 };
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 
 // A fresh folder per test, removed with everything in it afterwards, also
@@ -58,6 +59,14 @@ public:
 inline std::string ReadBytes(const std::string& Path) {
     std::ifstream in(Path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The names of everything in Folder, hidden entries included.
+inline std::set<std::string> NamesIn(const std::string& Folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 // The user "nobody", who owns nothing in a scratch folder.

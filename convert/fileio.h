@@ -1,0 +1,95 @@
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The file-system operations of a conversion: the only part of the core
+// that differs between platforms. Everything above it works on these
+// classes and never on a platform call. Paths are byte strings; errors are
+// the platform's error numbers.
+
+// Which file a name leads to: two names with the same id are one file.
+struct TFileId {
+    std::uint64_t Volume = 0;
+    std::uint64_t Index = 0;
+    friend auto operator<=>(const TFileId&, const TFileId&) = default;
+};
+
+// The id of the entry Path itself, a link not followed; nothing when there
+// is no such entry.
+std::optional<TFileId> EntryId(const std::string& Path);
+
+// A file opened for reading.
+class TInputFile {
+public:
+    TInputFile() = default;  // not open
+    // Opens an existing regular file, links followed. Anything else (a
+    // folder, a FIFO, a device) is not opened; opening never waits.
+    explicit TInputFile(const std::string& Path);
+    // Takes over an open platform handle, whatever it refers to.
+    static TInputFile Adopt(std::intptr_t Handle);
+
+    TInputFile(TInputFile&& Other) noexcept;
+    TInputFile& operator=(TInputFile&& Other) noexcept;
+    TInputFile(const TInputFile&) = delete;
+    TInputFile& operator=(const TInputFile&) = delete;
+    ~TInputFile();
+
+    bool IsOpen() const { return Handle != Closed; }
+    // Reads up to Size bytes: how many came, 0 at the end of the file, or
+    // -1 with Error set when the read failed.
+    std::ptrdiff_t Read(char* Buffer, std::size_t Size, int& Error);
+    // The open file's id, and how many names it has in the file system.
+    TFileId Id() const;
+    std::uint64_t LinkCount() const;
+    void Close();
+
+private:
+    static constexpr std::intptr_t Closed = -1;
+    std::intptr_t Handle = Closed;
+};
+
+// The new content of a file, written where nobody sees it and put in place
+// of the file only when it is whole. Until Commit, Path stays exactly what
+// it was, also when the program is killed: a run that fails or dies half
+// way never leaves a torn file, nor loses the one from an earlier run.
+// Commit replaces the name Path: when Path is a link, the link is replaced
+// and its target is never written.
+class TReplacement {
+public:
+    TReplacement();  // fails every write: there is no file
+    // Prepares the new content of Path. Fails at once, with Error() saying
+    // why, when Path could not be replaced: its folder may not be written,
+    // it is a folder, or it is a file that the user may not write.
+    explicit TReplacement(const std::string& Path);
+
+    TReplacement(TReplacement&& Other) noexcept;
+    TReplacement& operator=(TReplacement&& Other) noexcept;
+    TReplacement(const TReplacement&) = delete;
+    TReplacement& operator=(const TReplacement&) = delete;
+    // Discards what has not been committed.
+    ~TReplacement();
+
+    bool Failed() const { return Error != 0; }
+    // The error number of the first failure, 0 while all is well.
+    int LastError() const { return Error; }
+
+    // Appends Count bytes; does nothing once the replacement has failed.
+    void Write(const char* Bytes, std::size_t Count);
+    // Puts what was written in place of Path, whole. Returns false, with
+    // Path as it was before, when that fails or an earlier write failed.
+    bool Commit();
+    // Throws away what was written; Path stays as it was.
+    void Discard();
+
+private:
+    static constexpr std::intptr_t Closed = -1;
+    std::intptr_t Handle = Closed;
+    int Error;
+    std::string Target;
+    // Where the content waits for Commit: empty while it has no name yet.
+    std::string Hidden;
+};

@@ -1,0 +1,291 @@
+// The file-system operations of a conversion on POSIX (Linux).
+#include "fileio.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "filename.h"
+
+namespace {
+
+int Descriptor(std::intptr_t Handle) { return static_cast<int>(Handle); }
+
+void CloseHandle(std::intptr_t& Handle, std::intptr_t Closed) {
+    if (Handle != Closed) {
+        ::close(Descriptor(Handle));
+        Handle = Closed;
+    }
+}
+
+// Opening with O_NONBLOCK keeps a FIFO (or a device that would wait for a
+// peer) from hanging the program; once the descriptor is known to be a
+// regular file the flag is taken off again so that reads behave normally.
+bool ClearNonBlocking(int Fd) {
+    int flags = ::fcntl(Fd, F_GETFL);
+    return flags >= 0 && ::fcntl(Fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+TFileId IdOf(const struct stat& Info) {
+    return {static_cast<std::uint64_t>(Info.st_dev), static_cast<std::uint64_t>(Info.st_ino)};
+}
+
+// The folder part of Path, ending in "/", or empty for a bare name; a new
+// name for the same folder is this followed by the name.
+std::string FolderPrefix(const std::string& Path) { return Path.substr(0, FileNameStart(Path)); }
+
+std::string FolderOf(const std::string& Path) {
+    std::string prefix = FolderPrefix(Path);
+    return prefix.empty() ? "." : prefix;
+}
+
+// A hidden name in Path's folder that nothing else is likely to use. It
+// never ends in ".txt", so a drop of the folder never takes it for a log.
+std::string HiddenNameBeside(const std::string& Path) {
+    static unsigned counter = 0;
+    unsigned long long random = 0;
+    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random)
+        random = (static_cast<unsigned long long>(::getpid()) << 32) ^ ++counter;
+    char name[40];
+    std::snprintf(name, sizeof name, ".tavimor-%012llx.tmp", random & 0xFFFFFFFFFFFFull);
+    return FolderPrefix(Path) + name;
+}
+
+// Why the entry at Path may not be replaced by this process, or 0. Told
+// before anything is read or written, so that a file that cannot be
+// replaced costs no conversion. Old receives what the entry is now.
+int WhyNotReplaceable(const std::string& Path, bool& Exists, struct stat& Old) {
+    Exists = ::lstat(Path.c_str(), &Old) == 0;
+    if (!Exists)
+        return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(Old.st_mode))
+        return EISDIR;
+    // A file the user may not write is not replaced either: taking its name
+    // would defeat the protection the user gave it. A link is a name only;
+    // what it points to is never written.
+    if (!S_ISLNK(Old.st_mode) && ::faccessat(AT_FDCWD, Path.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno;
+    // In a sticky folder (such as /tmp) only the owner of the entry or of
+    // the folder may take its name away.
+    struct stat folder {};
+    const uid_t user = ::geteuid();
+    if (::stat(FolderOf(Path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && user != 0 &&
+        Old.st_uid != user && folder.st_uid != user)
+        return EPERM;
+    return 0;
+}
+
+// An unnamed file can only be given a name through /proc (or with a
+// privilege that an ordinary user lacks); without /proc the content waits
+// under a hidden name instead.
+bool CanNameUnnamedFiles() { return ::access("/proc/self/fd", X_OK) == 0; }
+
+bool OpenNeedsHiddenName(int Error) { return Error == EOPNOTSUPP || Error == EISDIR || Error == EINVAL; }
+
+// Gives the unnamed file Fd the name Name.
+bool LinkUnnamed(int Fd, const std::string& Name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(Fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    const int error = errno;
+    if (::linkat(Fd, "", AT_FDCWD, Name.c_str(), AT_EMPTY_PATH) == 0)
+        return true;
+    errno = error;
+    return false;
+}
+
+}  // namespace
+
+std::optional<TFileId> EntryId(const std::string& Path) {
+    struct stat info {};
+    if (::lstat(Path.c_str(), &info) != 0)
+        return std::nullopt;
+    return IdOf(info);
+}
+
+// ---- input -----------------------------------------------------------------
+
+TInputFile::TInputFile(const std::string& Path) {
+    int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !ClearNonBlocking(fd)) {
+        ::close(fd);
+        return;
+    }
+    Handle = fd;
+}
+
+TInputFile TInputFile::Adopt(std::intptr_t AHandle) {
+    TInputFile file;
+    file.Handle = AHandle < 0 ? Closed : AHandle;
+    return file;
+}
+
+TInputFile::TInputFile(TInputFile&& Other) noexcept : Handle(std::exchange(Other.Handle, Closed)) {}
+
+TInputFile& TInputFile::operator=(TInputFile&& Other) noexcept {
+    if (this != &Other) {
+        Close();
+        Handle = std::exchange(Other.Handle, Closed);
+    }
+    return *this;
+}
+
+TInputFile::~TInputFile() { Close(); }
+
+void TInputFile::Close() { CloseHandle(Handle, Closed); }
+
+std::ptrdiff_t TInputFile::Read(char* Buffer, std::size_t Size, int& Error) {
+    if (Handle == Closed) {
+        Error = EBADF;
+        return -1;
+    }
+    for (;;) {
+        ssize_t got = ::read(Descriptor(Handle), Buffer, Size);
+        if (got >= 0)
+            return got;
+        if (errno != EINTR) {
+            Error = errno;
+            return -1;
+        }
+    }
+}
+
+TFileId TInputFile::Id() const {
+    struct stat info {};
+    return Handle != Closed && ::fstat(Descriptor(Handle), &info) == 0 ? IdOf(info) : TFileId{};
+}
+
+std::uint64_t TInputFile::LinkCount() const {
+    struct stat info {};
+    return Handle != Closed && ::fstat(Descriptor(Handle), &info) == 0 ? static_cast<std::uint64_t>(info.st_nlink) : 0;
+}
+
+// ---- replacement -----------------------------------------------------------
+
+// The content is written to an unnamed file in the target's folder
+// (O_TMPFILE): a kill at any moment leaves nothing behind, since a file
+// without a name vanishes with the process. Commit names it with a hidden
+// name and renames that over the target, which is atomic within a folder;
+// only a kill between those two calls leaves the hidden file. Where the
+// file system has no unnamed files, the content is written under the
+// hidden name from the start and removed on every way out but a kill.
+// Nothing is synced to the disk: a crash of the program, not of the
+// machine, is what this guards against, and speed matters.
+TReplacement::TReplacement() : Error(EBADF) {}
+
+TReplacement::TReplacement(const std::string& Path) : Error(0), Target(Path) {
+    bool exists = false;
+    struct stat old {};
+    if ((Error = WhyNotReplaceable(Path, exists, old)) != 0)
+        return;
+
+    int fd = -1;
+    if (CanNameUnnamedFiles()) {
+        fd = ::open(FolderOf(Path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0 && !OpenNeedsHiddenName(errno)) {
+            Error = errno;
+            return;
+        }
+    }
+    while (fd < 0) {
+        Hidden = HiddenNameBeside(Path);
+        fd = ::open(Hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            Error = errno;
+            Hidden.clear();
+            return;
+        }
+    }
+    Handle = fd;
+
+    // The new file takes the place of the old one in every respect the
+    // user set: its owner where that may be given away, and its permission
+    // bits. A new file keeps 0666 less the umask, as the open gave it.
+    if (exists && S_ISREG(old.st_mode)) {
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+            (void)::fchown(fd, old.st_uid, old.st_gid);
+        (void)::fchmod(fd, old.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO));
+    }
+}
+
+TReplacement::TReplacement(TReplacement&& Other) noexcept
+    : Handle(std::exchange(Other.Handle, Closed)), Error(std::exchange(Other.Error, EBADF)),
+      Target(std::move(Other.Target)), Hidden(std::move(Other.Hidden)) {
+    Other.Hidden.clear();
+}
+
+TReplacement& TReplacement::operator=(TReplacement&& Other) noexcept {
+    if (this != &Other) {
+        Discard();
+        Handle = std::exchange(Other.Handle, Closed);
+        Error = std::exchange(Other.Error, EBADF);
+        Target = std::move(Other.Target);
+        Hidden = std::move(Other.Hidden);
+        Other.Hidden.clear();
+    }
+    return *this;
+}
+
+TReplacement::~TReplacement() { Discard(); }
+
+void TReplacement::Write(const char* Bytes, std::size_t Count) {
+    while (Count > 0 && Error == 0) {
+        ssize_t put = ::write(Descriptor(Handle), Bytes, Count);
+        if (put < 0) {
+            if (errno != EINTR)
+                Error = errno;
+            continue;
+        }
+        Bytes += put;
+        Count -= static_cast<std::size_t>(put);
+    }
+}
+
+bool TReplacement::Commit() {
+    if (Error != 0 || Handle == Closed) {
+        if (Error == 0)
+            Error = EBADF;
+        Discard();
+        return false;
+    }
+    if (Hidden.empty()) {
+        for (;;) {
+            std::string name = HiddenNameBeside(Target);
+            if (LinkUnnamed(Descriptor(Handle), name)) {
+                Hidden = std::move(name);
+                break;
+            }
+            if (errno != EEXIST) {
+                Error = errno;
+                Discard();
+                return false;
+            }
+        }
+    }
+    // A failing close can be the first sign of a write that never reached
+    // the disk (NFS, quotas): it must come before the old file is given up.
+    const int fd = Descriptor(std::exchange(Handle, Closed));
+    if (::close(fd) != 0 || ::rename(Hidden.c_str(), Target.c_str()) != 0) {
+        Error = errno;
+        Discard();
+        return false;
+    }
+    Hidden.clear();
+    return true;
+}
+
+void TReplacement::Discard() {
+    CloseHandle(Handle, Closed);
+    if (!Hidden.empty()) {
+        ::unlink(Hidden.c_str());
+        Hidden.clear();
+    }
+}

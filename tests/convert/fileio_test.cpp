@@ -1,0 +1,182 @@
+// The replacement of a file: what others can see of it while it is being
+// written, and what it takes over from the file it replaces.
+#include "fileio.h"
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "scratchfolder.h"
+#include "smalldisk.h"
+
+namespace {
+
+using TNames = std::set<std::string>;
+
+void WriteText(TReplacement& File, const std::string& Bytes) { File.Write(Bytes.data(), Bytes.size()); }
+
+mode_t ModeOf(const std::string& Path) {
+    struct stat info {};
+    return ::lstat(Path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+// Until it is committed, the new content has no name in the folder: the
+// old file is all there is, also after the content is thrown away.
+TEST(Replacement, NothingIsSeenBeforeCommit) {
+    TScratchFolder dir;
+    dir.File("out.log", "old");
+    {
+        TReplacement file(dir / "out.log");
+        ASSERT_FALSE(file.Failed());
+        WriteText(file, std::string(300000, 'n'));
+        EXPECT_EQ(ReadBytes(dir / "out.log"), "old");
+        EXPECT_EQ(NamesIn(dir.Path), TNames{"out.log"});
+    }
+    EXPECT_EQ(ReadBytes(dir / "out.log"), "old");
+    EXPECT_EQ(NamesIn(dir.Path), TNames{"out.log"});
+
+    TReplacement file(dir / "out.log");
+    WriteText(file, "new");
+    EXPECT_TRUE(file.Commit());
+    EXPECT_EQ(ReadBytes(dir / "out.log"), "new");
+    EXPECT_EQ(NamesIn(dir.Path), TNames{"out.log"});
+}
+
+// A link is a name: the name gets the new file, and what the link led to
+// keeps its bytes, also outside the folder.
+TEST(Replacement, LinksAreReplacedNotWrittenThrough) {
+    TScratchFolder dir;
+    const std::string elsewhere = dir.File("elsewhere/target.log", "target");
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (dir / "symbolic.log").c_str()), 0);
+    const std::string other = dir.File("other-name.log", "other");
+    ASSERT_EQ(::link(other.c_str(), (dir / "hard.log").c_str()), 0);
+    for (const char* name : {"symbolic.log", "hard.log"}) {
+        SCOPED_TRACE(name);
+        TReplacement file(dir / name);
+        WriteText(file, "new");
+        EXPECT_TRUE(file.Commit());
+        EXPECT_EQ(ReadBytes(dir / name), "new");
+        EXPECT_TRUE(S_ISREG(ModeOf(dir / name)));
+    }
+    EXPECT_EQ(ReadBytes(elsewhere), "target");
+    EXPECT_EQ(ReadBytes(other), "other");
+}
+
+TEST(Replacement, KeepsThePermissionBitsOfTheFileItReplaces) {
+    TScratchFolder dir;
+    const mode_t old = ::umask(022);
+    struct TCase {
+        const char* Name;
+        mode_t Before;  // 0: no file yet
+        mode_t After;
+    };
+    for (const TCase& c : {TCase{"new.log", 0, 0644}, TCase{"private.log", 0600, 0600},
+                           TCase{"shared.log", 0664, 0664}, TCase{"script.log", 0750, 0750}}) {
+        SCOPED_TRACE(c.Name);
+        if (c.Before != 0) {
+            dir.File(c.Name, "old");
+            ASSERT_EQ(::chmod((dir / c.Name).c_str(), c.Before), 0);
+        }
+        TReplacement file(dir / c.Name);
+        WriteText(file, "new");
+        EXPECT_TRUE(file.Commit());
+        EXPECT_EQ(ModeOf(dir / c.Name) & 07777, c.After);
+    }
+    ::umask(old);
+}
+
+// Root may write anything, so the refusals are tried as an ordinary user;
+// nothing is left behind, and the old files keep their bytes.
+TEST(Replacement, WhatTheUserMayNotWriteIsNotReplaced) {
+    TScratchFolder dir;
+    OpenToEveryone(dir.Path);
+    const std::string open = dir.Folder("open");
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    dir.File("open/read-only.log", "read-only");
+    ASSERT_EQ(::chmod((dir / "open/read-only.log").c_str(), 0444), 0);
+    dir.File("open/not-mine.log", "not mine");  // root's, 0644
+    dir.Folder("closed");
+    ASSERT_EQ(::chmod((dir / "closed").c_str(), 0555), 0);
+
+    std::optional<int> wrong = RunAsOrdinaryUser(dir.Path, [&] {
+        int failures = 0;
+        for (const char* name : {"open/read-only.log", "open/not-mine.log", "closed/new.log"}) {
+            TReplacement file(dir / name);
+            failures += file.LastError() != EACCES;
+            WriteText(file, "new");
+            failures += file.Commit();
+        }
+        return failures;
+    });
+    if (!wrong)
+        GTEST_SKIP() << "no ordinary user can reach the temporary folder here";
+    EXPECT_EQ(*wrong, 0);
+    EXPECT_EQ(ReadBytes(dir / "open/read-only.log"), "read-only");
+    EXPECT_EQ(ReadBytes(dir / "open/not-mine.log"), "not mine");
+    EXPECT_EQ(NamesIn(open), (TNames{"not-mine.log", "read-only.log"}));
+    EXPECT_EQ(NamesIn(dir / "closed"), TNames{});
+}
+
+TEST(Replacement, FolderIsNeverReplaced) {
+    TScratchFolder dir;
+    dir.Folder("out.log");
+    TReplacement file(dir / "out.log");
+    EXPECT_EQ(file.LastError(), EISDIR);
+    EXPECT_FALSE(file.Commit());
+    EXPECT_TRUE(S_ISDIR(ModeOf(dir / "out.log")));
+}
+
+// A full disk: the write fails with the kernel's own error, the commit is
+// refused, the old file stays and the half-written content is gone.
+TEST(Replacement, FullDiskKeepsTheOldFile) {
+    TScratchFolder dir;
+    TSmallDisk disk(dir / "disk", 256 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "a small disk can only be mounted as root";
+    std::ofstream(disk / "out.log") << "old";
+    TReplacement file(disk / "out.log");
+    ASSERT_FALSE(file.Failed());
+    WriteText(file, std::string(1024 * 1024, 'n'));
+    EXPECT_EQ(file.LastError(), ENOSPC);
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(ReadBytes(disk / "out.log"), "old");
+    EXPECT_EQ(NamesIn(disk.Path), TNames{"out.log"});
+}
+
+// Without /proc an unnamed file cannot be given a name, so the content
+// waits under a hidden name, which goes away however the replacement ends.
+TEST(Replacement, HiddenNameWhereUnnamedFilesCannotBeNamed) {
+    TScratchFolder dir;
+    dir.File("out.log", "old");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A mount namespace of its own, where /proc is an empty folder.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            ::_exit(CannotDropPrivileges);
+        int wrong = 0;
+        {
+            TReplacement file(dir / "out.log");
+            WriteText(file, "thrown away");
+            const TNames names = NamesIn(dir.Path);
+            wrong += names.size() != 2 || !names.begin()->starts_with(".tavimor-");
+        }
+        wrong += NamesIn(dir.Path) != TNames{"out.log"} || ReadBytes(dir / "out.log") != "old";
+        TReplacement file(dir / "out.log");
+        WriteText(file, "new");
+        wrong += !file.Commit();
+        wrong += NamesIn(dir.Path) != TNames{"out.log"} || ReadBytes(dir / "out.log") != "new";
+        ::_exit(wrong);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == CannotDropPrivileges)
+        GTEST_SKIP() << "cannot hide /proc here (needs root)";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
