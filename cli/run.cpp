@@ -49,13 +49,22 @@ int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::o
     }
 
     bool allCompleted = true;
+    // The whole run is one drop: a.txt and a.TXT must not overwrite each
+    // other's a.log, whether named together or found in one folder.
+    TDropOutputs written;
     const TOptionsSource options = [&] { return commandLine.Options; };
     const TConverter convert = [&](const std::string& Path, const ConversionOptions& Options) {
         TConsoleBox box(Path, Out, Err);
-        const int result = ConvertFile(Path, Options, box);
+        const int result = ConvertFile(Path, Options, box, written);
         if (result != 1)
             allCompleted = false;
         return result;
+    };
+    // A window can pass over a folder it cannot read; a script must hear
+    // that nothing in it was converted.
+    const TUnreadableFolder unreadable = [&](const std::string& Path, const std::error_code& Error) {
+        Err << Path + ": cannot be read: " + Error.message() + "\n" << std::flush;
+        allCompleted = false;
     };
     // The paths are walked one at a time only so that a PATH naming nothing
     // is reported in its place among the conversions' reports; the walk
@@ -67,7 +76,7 @@ int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::o
             allCompleted = false;
             continue;
         }
-        WalkDrop({path}, options, convert);
+        WalkDrop({path}, options, convert, unreadable);
     }
 
     if (!Out) {

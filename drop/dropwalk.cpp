@@ -13,19 +13,22 @@ void ConvertOne(const std::string& Path, const TOptionsSource& ReadOptions, cons
 
 }  // namespace
 
-void WalkDrop(const std::vector<std::string>& Paths, const TOptionsSource& ReadOptions, const TConverter& Convert) {
+void WalkDrop(const std::vector<std::string>& Paths, const TOptionsSource& ReadOptions, const TConverter& Convert,
+              const TUnreadableFolder& Unreadable) {
     for (const std::string& path : Paths) {
         if (IsFolder(path)) {
             // Every entry goes to the converter as it is, a sub-folder named
             // like a log included: the converter's own report then tells the
             // user why it was not converted. Sub-folders are never entered.
-            for (const std::string& name : TextFilesIn(path))
+            std::error_code error;
+            for (const std::string& name : TextFilesIn(path, error))
                 ConvertOne(path + "/" + name, ReadOptions, Convert);
+            if (error && Unreadable)
+                Unreadable(path, error);
         } else if (IsExistingNonFolder(path) && HasTxtExtension(path)) {
             ConvertOne(path, ReadOptions, Convert);
         }
-        // Anything else (a path that names nothing, a file of another kind,
-        // a folder that cannot be read) is passed over without a word, as a
-        // drop on the window does.
+        // Anything else (a path that names nothing, a file of another kind)
+        // is passed over without a word, as a drop on the window does.
     }
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "conversionoptions.h"
@@ -11,8 +12,15 @@ using TOptionsSource = std::function<ConversionOptions()>;
 // Converts one file (ConvertFile bound to a report box); the result is ignored.
 using TConverter = std::function<int(const std::string& Path, const ConversionOptions& Options)>;
 
+// Told of a dropped folder that could not be read (wholly or in part).
+using TUnreadableFolder = std::function<void(const std::string& Path, const std::error_code& Error)>;
+
 // Turns one drop, an ordered list of paths, into conversions: a folder is
 // searched for "*.txt" entries directly inside it, a file is taken when its
 // extension is ".txt". Each chosen file gets fresh options from ReadOptions
-// and goes to Convert. An exception from Convert ends the walk and passes on.
-void WalkDrop(const std::vector<std::string>& Paths, const TOptionsSource& ReadOptions, const TConverter& Convert);
+// and goes to Convert. A folder that cannot be read goes to Unreadable,
+// when given, after whatever could be read of it was converted; otherwise
+// it is passed over in silence. An exception from Convert ends the walk
+// and passes on.
+void WalkDrop(const std::vector<std::string>& Paths, const TOptionsSource& ReadOptions, const TConverter& Convert,
+              const TUnreadableFolder& Unreadable = {});

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string_view>
 
@@ -57,20 +58,27 @@ bool HasTxtExtension(std::string_view Path) {
     return EqualsIgnoringAsciiCase(FileExtension(Path), ".txt");
 }
 
-std::vector<std::string> TextFilesIn(const std::string& Folder) {
+std::vector<std::string> TextFilesIn(const std::string& Folder, std::error_code& Error) {
+    Error.clear();
     std::vector<std::string> names;
     // The listing is taken whole and the folder closed before anything is
     // converted: the conversions add ".log" files to this very folder, and
     // no descriptor stays open while a conversion (or an exception) runs.
     std::unique_ptr<DIR, TCloseDir> dir(::opendir(Folder.c_str()));
-    if (!dir)
+    if (!dir) {
+        Error.assign(errno, std::generic_category());
         return names;
+    }
     for (;;) {
+        errno = 0;
         const dirent* entry = ::readdir(dir.get());
         // A failed step ends the listing like its end does; what was read
         // before it is still converted.
-        if (entry == nullptr)
+        if (entry == nullptr) {
+            if (errno != 0)
+                Error.assign(errno, std::generic_category());
             break;
+        }
         std::string_view name = entry->d_name;
         if (name == "." || name == "..")
             continue;

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 // The little of the file system that a drop needs, on POSIX. Symbolic links
@@ -22,5 +23,5 @@ bool HasTxtExtension(std::string_view Path);
 // case ignored): hidden entries and sub-folders too, never "." or "..".
 // They come sorted by name with a-z folded to A-Z, the order in which a
 // Windows file system lists a folder. A folder that cannot be read gives
-// what could be read of it, usually nothing.
-std::vector<std::string> TextFilesIn(const std::string& Folder);
+// what could be read of it, usually nothing, and Error says why.
+std::vector<std::string> TextFilesIn(const std::string& Folder, std::error_code& Error);

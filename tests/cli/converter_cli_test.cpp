@@ -148,6 +148,19 @@ TEST_F(ConverterCli, ConvertsAFolderOfManyFilesInNameOrder) {
     EXPECT_EQ(ReadBytes(logs + "/0299.log"), "Alice:hi all\r\nBob:(afk)\r\nCarol:yo\r\n");
 }
 
+// A folder can hold a.txt and a.TXT; both would give a.log. The run is
+// one drop: the second is refused, and the first one's result stays.
+TEST_F(ConverterCli, TwoLogsForOneOutputAreNotMixedUp) {
+    const std::string logs = Dir.Folder("logs");
+    Dir.File("logs/a.TXT", "[10:00] <Party>  Upper\r\nupper\r\n");
+    Dir.File("logs/a.txt", "[10:00] <Party>  Lower\r\nlower\r\n");
+    TToolRun run = RunTool({logs, logs + "/a.TXT"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out, logs + "/a.TXT" + Done + logs + "/a.TXT" + Done);
+    EXPECT_EQ(run.Err, logs + "/a.txt: 別のファイルから同じ名前の出力ファイルを作成済みです\n");
+    EXPECT_EQ(ReadBytes(logs + "/a.log"), "Upper:upper\r\n");
+}
+
 // Permissions stop an ordinary user only, so this runs as one.
 TEST_F(ConverterCli, PermissionFailuresAreReported) {
     OpenToEveryone(Dir.Path);
@@ -161,14 +174,20 @@ TEST_F(ConverterCli, PermissionFailuresAreReported) {
     const std::string closed = Dir.Folder("closed");
     const std::string hidden = Dir.File("closed/inside.txt", ChatLog);
     fs::permissions(closed, fs::perms::owner_all);
+    // Entered but not listed: nothing in it can be found.
+    const std::string locked = Dir.Folder("locked");
+    Dir.File("locked/b.txt", ChatLog);
+    fs::permissions(locked, fs::perms::owner_all | fs::perms::others_exec);
 
-    std::optional<TToolRun> run = RunToolAs({readOnly, secret, hidden}, Dir.Path);
+    std::optional<TToolRun> run = RunToolAs({readOnly, secret, hidden, locked}, Dir.Path);
     if (!run)
         GTEST_SKIP() << "cannot run as an ordinary user here";
     EXPECT_EQ(run->ExitCode, 1);
     EXPECT_EQ(run->Out, "");
     EXPECT_EQ(run->Err, readOnly + "/a.txt" + CannotCreate + secret + CannotOpen + hidden +
-                            ": cannot be examined: Permission denied\n");
+                            ": cannot be examined: Permission denied\n" + locked +
+                            ": cannot be read: Permission denied\n");
+    EXPECT_FALSE(fs::exists(Dir / "locked/b.log"));
 }
 
 }  // namespace

@@ -125,15 +125,34 @@ TEST_F(DropWalk, EveryKindOfFolderIsSearched) {
     }
 }
 
-// Root reads every folder, so the unreadable one is tried as nobody.
-TEST_F(DropWalk, FolderThatCannotBeReadIsPassedOverSilently) {
+// Root reads every folder, so the unreadable one is tried as nobody. The
+// walk goes on after it, and tells whoever asks why it was passed over.
+TEST_F(DropWalk, FolderThatCannotBeReadIsPassedOver) {
     OpenToEveryone(Dir.Path);
     const std::string locked = Dir.Folder("locked");
     Dir.File("locked/a.txt");
     const std::string after = Dir.File("after.txt");
     fs::permissions(locked, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::others_exec);
 
-    std::optional<int> result = RunAsOrdinaryUser(Dir.Path, [&] { return ConvertedBy({locked, after}) == TPaths{after} ? 0 : 1; });
+    std::optional<int> result = RunAsOrdinaryUser(Dir.Path, [&] {
+        TPaths converted, unreadable;
+        std::error_code why;
+        WalkDrop(
+            {locked, after}, [] { return ConversionOptions{}; },
+            [&](const std::string& Path, const ConversionOptions&) {
+                converted.push_back(Path);
+                return 1;
+            },
+            [&](const std::string& Path, const std::error_code& Error) {
+                unreadable.push_back(Path);
+                why = Error;
+            });
+        const bool silentToo = ConvertedBy({locked, after}) == TPaths{after};
+        return converted == TPaths{after} && unreadable == TPaths{locked} && why == std::errc::permission_denied &&
+                       silentToo
+                   ? 0
+                   : 1;
+    });
     if (!result)
         GTEST_SKIP() << "cannot run as an ordinary user here";
     EXPECT_EQ(*result, 0);
