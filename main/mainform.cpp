@@ -1,19 +1,21 @@
 #include "mainform.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFont>
 #include <QMimeData>
 #include <QPalette>
-#include <QUrl>
 
 #include "convertfile.h"
 #include "dropwalk.h"
 #include "qtmessagebox.h"
+#include "urilist.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -35,22 +37,34 @@ void InstallFontSubstitutes() {
     });
 }
 
-// Only local files and folders can be converted; anything else (web links,
-// plain text) is refused while it is still being dragged.
-bool HasLocalFiles(const QMimeData* Data) {
-    if (Data == nullptr || !Data->hasUrls())
-        return false;
-    for (const QUrl& Url : Data->urls())
-        if (Url.isLocalFile())
-            return true;
-    return false;
+// This machine's name as the system gives it, for file URLs that name it.
+std::string ThisHostName() {
+    char Name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(Name, sizeof Name - 1) != 0)
+        return {};
+    return Name;
+}
+
+// The local files and folders a drag carries, as the bytes of their paths.
+// The list is read raw rather than through QMimeData::urls(), which decodes
+// each URL as UTF-8 and so loses names in any other encoding. Each look at
+// the dragged data may be a round trip to the dragging program: callers
+// ask once per event.
+std::vector<std::string> DraggedPaths(const QMimeData* Data) {
+    if (Data == nullptr)
+        return {};
+    const QByteArray UriList = Data->data(QStringLiteral("text/uri-list"));
+    return LocalPathsFromUriList(std::string_view(UriList.constData(), static_cast<std::size_t>(UriList.size())),
+                                 ThisHostName());
 }
 
 // The source keeps its files: a drop here is always a copy, never a move
-// that would let a file manager delete what was dropped.
+// that would let a file manager delete what was dropped. Only local files
+// and folders can be converted; anything else (web links, plain text) is
+// refused while it is still being dragged.
 template <class TEvent>
 void AcceptCopy(TEvent* Event) {
-    if (HasLocalFiles(Event->mimeData()) && (Event->possibleActions() & Qt::CopyAction)) {
+    if (!DraggedPaths(Event->mimeData()).empty() && (Event->possibleActions() & Qt::CopyAction)) {
         Event->setDropAction(Qt::CopyAction);
         Event->accept();
     } else {
@@ -133,16 +147,7 @@ void TMainForm::dragMoveEvent(QDragMoveEvent* Event) {
 }
 
 void TMainForm::dropEvent(QDropEvent* Event) {
-    // Each look at the dragged data may be a round trip to the dragging
-    // program: read the list once.
-    const QList<QUrl> Urls = Event->mimeData() != nullptr ? Event->mimeData()->urls() : QList<QUrl>();
-    std::vector<std::string> Paths;
-    for (const QUrl& Url : Urls) {
-        if (!Url.isLocalFile())
-            continue;
-        const QByteArray Path = QFile::encodeName(Url.toLocalFile());
-        Paths.emplace_back(Path.constData(), static_cast<std::size_t>(Path.size()));
-    }
+    std::vector<std::string> Paths = DraggedPaths(Event->mimeData());
     if (Paths.empty() || !(Event->possibleActions() & Qt::CopyAction)) {
         Event->ignore();
         return;

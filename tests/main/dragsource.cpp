@@ -1,6 +1,7 @@
 // The other side of a real drag for the end-to-end test: a small window
 // that, when pressed, drags the files named on its command line, as a file
-// manager would. When the drag ends it prints "copy", "move" or "refused".
+// manager would: a text/uri-list of file URLs that percent-encode the
+// names' bytes, whatever their encoding. When the drag ends it prints "copy", "move" or "refused".
 // It then stays, since the target fetches the dragged data from it after
 // the drop; the test ends it (or it leaves by itself after a minute).
 //
@@ -11,23 +12,73 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDrag>
-#include <QFile>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
-#include <QUrl>
 
 #include <xcb/xcb.h>
 
 namespace {
 
+// A file URL for a path given as bytes. Only letters, digits, "-._~" and
+// "/" stand as they are; every other byte is written as %XX, so a name
+// that is not UTF-8 reaches the target byte for byte.
+QByteArray FileUrl(const std::string& Path) {
+    static const char Hex[] = "0123456789ABCDEF";
+    QByteArray Url("file://");
+    for (const char Char : Path) {
+        const auto Byte = static_cast<unsigned char>(Char);
+        if ((Byte >= 'A' && Byte <= 'Z') || (Byte >= 'a' && Byte <= 'z') || (Byte >= '0' && Byte <= '9') ||
+            std::string_view("-._~/").find(Char) != std::string_view::npos) {
+            Url += Char;
+        } else {
+            Url += '%';
+            Url += Hex[Byte >> 4];
+            Url += Hex[Byte & 0x0F];
+        }
+    }
+    return Url;
+}
+
+// Paths on the command line may be relative to where the source was started.
+std::string AbsolutePath(const char* Path) {
+    if (Path[0] == '/')
+        return Path;
+    std::string Folder(4096, '\0');
+    if (::getcwd(Folder.data(), Folder.size()) == nullptr)
+        return Path;
+    Folder.resize(std::strlen(Folder.c_str()));
+    return Folder + "/" + Path;
+}
+
+// The list goes out exactly as built. QMimeData::setData would keep it as
+// QUrls and send their re-encoding instead, which mends what QUrl cannot
+// read. urls() still reads the bytes as a list.
+class TUriListData : public QMimeData {
+public:
+    explicit TUriListData(const QByteArray& List) : UriList(List) {}
+
+    QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
+
+protected:
+    QVariant retrieveData(const QString& MimeType, QMetaType) const override {
+        return MimeType == QLatin1String("text/uri-list") ? QVariant(UriList) : QVariant();
+    }
+
+private:
+    QByteArray UriList;
+};
+
 class TDragSource : public QLabel {
 public:
-    explicit TDragSource(const QList<QUrl>& Files) : Urls(Files) {
+    explicit TDragSource(const QByteArray& List) : UriList(List) {
         setWindowTitle(QStringLiteral("tavimor drag source"));
         setText(QStringLiteral("drag me"));
         setAlignment(Qt::AlignCenter);
@@ -38,9 +89,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent*) override {
         auto* Drag = new QDrag(this);
-        auto* Data = new QMimeData;
-        Data->setUrls(Urls);
-        Drag->setMimeData(Data);
+        Drag->setMimeData(new TUriListData(UriList));
         // Tells the test when the target has accepted the drag, so that it
         // lets go only then.
         QObject::connect(Drag, &QDrag::actionChanged, [](Qt::DropAction Action) {
@@ -52,7 +101,7 @@ protected:
     }
 
 private:
-    QList<QUrl> Urls;
+    QByteArray UriList;
 };
 
 xcb_atom_t Atom(xcb_connection_t* Connection, const char* Name) {
@@ -100,10 +149,10 @@ int main(int Argc, char** Argv) {
         return 2;
     }
     QApplication App(Argc, Argv);
-    QList<QUrl> Files;
+    QByteArray UriList;
     for (int I = 1; I < Argc; ++I)
-        Files.append(QUrl::fromLocalFile(QFile::decodeName(Argv[I])));
-    TDragSource Source(Files);
+        UriList += FileUrl(AbsolutePath(Argv[I])) + "\r\n";
+    TDragSource Source(UriList);
     Source.show();
     QTimer::singleShot(60000, &App, &QCoreApplication::quit);
     return App.exec();

@@ -68,11 +68,18 @@ unset WAYLAND_DISPLAY
 # 太郎 = 91 BE 98 59, こんにちは = 82 B1 82 F1 82 C9 82 BF 82 CD
 LOG=$'[10:00] <Party>: \x91\xbe\x98\x59(12)\r\n\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\r\n[10:01] <Public> Bob(3)\r\n(wave\r\n'
 WANT=$'\x91\xbe\x98\x59:\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\r\nBob:(wave\r\n'
-mkdir -p "$WORK/logs" "$WORK/later"
+mkdir -p "$WORK/logs" "$WORK/later" "$WORK/sjis"
 printf '%s' "$LOG" >"$WORK/logs/a.txt"
 printf '%s' "$LOG" >"$WORK/logs/b.txt"
 printf '%s' "$LOG" >"$WORK/later/c.txt"
 printf '%s' "$LOG" >"$WORK/argument.txt"
+# A name in Shift-JIS, as copied from Windows media: 95 5C is one character
+# whose second byte is the backslash. Beside it, the name that reading those
+# bytes as UTF-8 would make (U+FFFD, then the backslash), which must be left alone.
+SJIS_NAME=$'\x95\x5c'
+DECOY_NAME=$'\xef\xbf\xbd\x5c'
+printf '%s' "$LOG" >"$WORK/sjis/$SJIS_NAME.txt"
+printf '%s' "$LOG" >"$WORK/sjis/$DECOY_NAME.txt"
 printf '%s' "$WANT" >"$WORK/want"
 
 same_bytes() { cmp -s "$1" "$WORK/want"; }
@@ -140,6 +147,15 @@ BOX=$(find_window 完了) || fail "no completion box for b.txt"
 [ -n "$BOX" ] || fail "no completion box for b.txt"
 same_bytes "$WORK/logs/b.log" || fail "b.log: $(od -c "$WORK/logs/b.log" | head)"
 dismiss "$BOX"
+
+# --- A file whose name is not UTF-8 is converted under its own bytes. ---
+drag "$WORK/sjis/$SJIS_NAME.txt"
+BOX=$(find_window 完了) || fail "no completion box for the Shift-JIS name"
+[ -n "$BOX" ] || fail "no completion box for the Shift-JIS name"
+end_source
+same_bytes "$WORK/sjis/$SJIS_NAME.log" || fail "the Shift-JIS name's log: $(ls "$WORK/sjis" | od -c)"
+dismiss "$BOX"
+[ ! -e "$WORK/sjis/$DECOY_NAME.log" ] || fail "the lossy decoding of the name was converted"
 
 # --- Closing the window while a report is open ends the program with 0. ---
 drag "$WORK/later"

@@ -1,5 +1,11 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -37,6 +43,35 @@ void WriteFile(const QString& Path, const std::string& Bytes) {
     Out << Bytes;
 }
 
+// For names that are not UTF-8, which QString cannot carry.
+void WriteRawFile(const std::string& Path, const std::string& Bytes) {
+    const int File = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY2(File >= 0, Path.c_str());
+    QCOMPARE(::write(File, Bytes.data(), Bytes.size()), static_cast<ssize_t>(Bytes.size()));
+    ::close(File);
+}
+
+std::string ReadRawFile(const std::string& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    if (!In)
+        return "<missing>";
+    std::ostringstream Bytes;
+    Bytes << In.rdbuf();
+    return Bytes.str();
+}
+
+std::set<std::string> FileNames(const std::string& Folder) {
+    std::set<std::string> Names;
+    for (const auto& Entry : std::filesystem::directory_iterator(Folder))
+        Names.insert(Entry.path().filename().native());
+    return Names;
+}
+
+std::string ThisHostName() {
+    char Name[HOST_NAME_MAX + 1] = {};
+    return ::gethostname(Name, sizeof Name - 1) == 0 ? Name : "";
+}
+
 std::string ReadFile(const QString& Path) {
     std::ifstream In(QFile::encodeName(Path).toStdString(), std::ios::binary);
     if (!In)
@@ -60,6 +95,24 @@ protected:
             throw std::runtime_error("disk on fire");
         return TMainForm::Convert(Path, Options, Box, Written);
     }
+};
+
+// A text/uri-list as a drop from another program hands it over: the bytes
+// as they were sent. QMimeData::setData would keep the list as QUrls and
+// give back their re-encoding, which mends what QUrl cannot read.
+class TRawUriList : public QMimeData {
+public:
+    explicit TRawUriList(const QByteArray& List) : UriList(List) {}
+
+    QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
+
+protected:
+    QVariant retrieveData(const QString& MimeType, QMetaType) const override {
+        return MimeType == QLatin1String("text/uri-list") ? QVariant(UriList) : QVariant();
+    }
+
+private:
+    QByteArray UriList;
 };
 
 QMimeData* UrlData(const QList<QUrl>& Urls) {
@@ -289,6 +342,67 @@ private slots:
         QTRY_COMPARE(Script.Done(), Accepted);
     }
 
+    // The dragged list is read as bytes: a name that is not UTF-8 (here
+    // Shift-JIS, as copied from Windows media) is converted under that very
+    // name, never under its lossy decoding, which may name another file.
+    void DropTakesTheUriListAsBytes_data() {
+        QTest::addColumn<QByteArray>("UriList");  // $DIR: the scratch folder, $HOST: this machine's name
+        QTest::addColumn<QByteArray>("Converted");  // the name converted; none when the drop is refused
+        const QByteArray ShiftJis("\x95\x5c.txt");
+        const QByteArray Plain("a.txt");
+        QTest::newRow("Shift-JIS name") << QByteArray("file://$DIR/%95%5C.txt\r\n") << ShiftJis;
+        QTest::newRow("lower-case escapes") << QByteArray("file://$DIR/%95%5c.txt") << ShiftJis;
+        QTest::newRow("escaped slash") << QByteArray("file://$DIR%2F%95%5C.txt\r\n") << ShiftJis;
+        QTest::newRow("localhost") << QByteArray("file://localhost$DIR/a.txt\r\n") << Plain;
+        QTest::newRow("this host") << QByteArray("file://$HOST$DIR/a.txt\r\n") << Plain;
+        QTest::newRow("no authority") << QByteArray("file:$DIR/a.txt\r\n") << Plain;
+        QTest::newRow("after a comment and a web link")
+            << QByteArray("# dragged\r\nhttps://example.org/a.txt\r\nfile://$DIR/a.txt\r\n") << Plain;
+        QTest::newRow("another host") << QByteArray("file://elsewhere.invalid$DIR/a.txt\r\n") << QByteArray();
+        QTest::newRow("stray percent") << QByteArray("file://$DIR/%95%5.txt\r\n") << QByteArray();
+        QTest::newRow("NUL inside the name") << QByteArray("file://$DIR/a.txt%00.txt\r\n") << QByteArray();
+    }
+    void DropTakesTheUriListAsBytes() {
+        QFETCH(QByteArray, UriList);
+        QFETCH(QByteArray, Converted);
+        const std::string Folder = QFile::encodeName(Dir->path()).toStdString();
+        const std::string HostName = ThisHostName();
+        if (UriList.contains("$HOST") && HostName.empty())
+            QSKIP("this machine has no name");
+        // The same name read as UTF-8 and encoded again: U+FFFD, then the backslash.
+        const std::string Decoy = "\xef\xbf\xbd\x5c.txt";
+        const std::set<std::string> Logs = {"\x95\x5c.txt", Decoy, "a.txt"};
+        for (const std::string& Name : Logs)
+            WriteRawFile(Folder + "/" + Name, ChatLog);
+
+        UriList.replace("$DIR", QUrl::toPercentEncoding(QByteArray::fromStdString(Folder), "/"));
+        UriList.replace("$HOST", QByteArray::fromStdString(HostName));
+        const TRawUriList Data(UriList);
+        TWatchedForm Form;
+        TBoxScript Script({[](const QList<QMessageBox*>& Open) {
+            if (Open.size() != 1)
+                return false;
+            TBoxScript::ClickOk(Open[0]);
+            return true;
+        }});
+        QCOMPARE(DragEnter(&Form, &Data), !Converted.isEmpty());
+        QCOMPARE(Drop(&Form, &Data), !Converted.isEmpty());
+        if (Converted.isEmpty()) {
+            QTest::qWait(50);
+            QVERIFY(Form.Converted.empty());
+            QCOMPARE(FileNames(Folder), Logs);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(Script.Done(), 5000);
+        QCOMPARE(Form.Converted, std::vector<std::string>{Folder + "/" + Converted.toStdString()});
+        std::string Log = Converted.toStdString();
+        Log.replace(Log.size() - 3, 3, "log");
+        std::set<std::string> After = Logs;
+        After.insert(Log);
+        QCOMPARE(FileNames(Folder), After);
+        QCOMPARE(ReadRawFile(Folder + "/" + Log), KeptByDefault);
+    }
+
     // The drop event returns before anything is converted; then the files
     // and folders go through the walk in drop order.
     void DropConvertsAfterTheEventReturns() {
@@ -460,6 +574,10 @@ private slots:
 
     void cleanup() {
         Boxes.clear();
+        // QTemporaryDir goes by QString, which cannot name files whose
+        // names are not UTF-8.
+        std::error_code Ignored;
+        std::filesystem::remove_all(QFile::encodeName(Dir->path()).toStdString(), Ignored);
         Dir.reset();
     }
 
