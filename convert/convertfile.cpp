@@ -81,18 +81,14 @@ void ConvertEntries(TTextInput& Input, TTextOutput& Output, const ConversionOpti
     }
 }
 
-bool TDropOutputs::WrittenFromAnother(const std::string& Output, TFileId Input) const {
-    const std::optional<TFileId> output = EntryId(Output);
-    if (!output)
+bool TDropOutputs::WrittenFromAnother(std::optional<TFileId> Output, TFileId Input) const {
+    if (!Output)
         return false;
-    const auto written = InputOf.find(*output);
+    const auto written = InputOf.find(*Output);
     return written != InputOf.end() && written->second != Input;
 }
 
-void TDropOutputs::Written(const std::string& Output, TFileId Input) {
-    if (const std::optional<TFileId> output = EntryId(Output))
-        InputOf[*output] = Input;
-}
+void TDropOutputs::Written(TFileId Output, TFileId Input) { InputOf[Output] = Input; }
 
 int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box) {
     TDropOutputs alone;
@@ -109,7 +105,10 @@ int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMess
     }
 
     const std::string outputPath = OutputPath(Path);
-    if (Drop.WrittenFromAnother(outputPath, input.Id())) {
+    // Files, not names, are compared: a.log and A.LOG are one file where
+    // letter case is ignored, and a path can be spelt in many ways.
+    const std::optional<TFileId> outputNow = EntryId(outputPath);
+    if (Drop.WrittenFromAnother(outputNow, input.Id())) {
         input.Close();
         Box.Show("別のファイルから同じ名前の出力ファイルを作成済みです", errorCaption, MB_OK);
         return 0;
@@ -118,7 +117,7 @@ int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMess
     // be the input's only name (an input without ".txt", or a log.txt that
     // is a link to its log.log): the log itself would be gone.
     TTextOutput output;
-    if (EntryId(outputPath) != input.Id() || input.LinkCount() > 1)
+    if (outputNow != input.Id() || input.LinkCount() > 1)
         output = TTextOutput(outputPath);
     if (output.Failed()) {
         input.Close();
@@ -143,7 +142,7 @@ int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMess
     // the earlier file, and outweighs any other outcome: the person must
     // learn that the output is not what it should be.
     if (keep && output.Close())
-        Drop.Written(outputPath, input.Id());
+        Drop.Written(output.Id(), input.Id());
     else if (output.Failed() || keep)
         failure = "出力ファイルの書き込みに失敗しました";
     output.Discard();

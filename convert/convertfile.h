@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "conversionoptions.h"
@@ -14,11 +15,11 @@
 // first one wrote.
 class TDropOutputs {
 public:
-    // Whether the file now at Output was written in this drop from an input
-    // other than Input.
-    bool WrittenFromAnother(const std::string& Output, TFileId Input) const;
-    // Notes that the file now at Output was written from Input.
-    void Written(const std::string& Output, TFileId Input);
+    // Whether the file Output (nothing: no file) was written in this drop
+    // from an input other than Input.
+    bool WrittenFromAnother(std::optional<TFileId> Output, TFileId Input) const;
+    // Notes that the file Output was written from Input.
+    void Written(TFileId Output, TFileId Input);
 
 private:
     std::map<TFileId, TFileId> InputOf;

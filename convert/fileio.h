@@ -42,14 +42,19 @@ public:
     // Reads up to Size bytes: how many came, 0 at the end of the file, or
     // -1 with Error set when the read failed.
     std::ptrdiff_t Read(char* Buffer, std::size_t Size, int& Error);
-    // The open file's id, and how many names it has in the file system.
-    TFileId Id() const;
-    std::uint64_t LinkCount() const;
+    // The open file's id, and how many names it had in the file system
+    // when it was opened.
+    TFileId Id() const { return FileId; }
+    std::uint64_t LinkCount() const { return Links; }
     void Close();
 
 private:
+    void TakeFacts();
+
     static constexpr std::intptr_t Closed = -1;
     std::intptr_t Handle = Closed;
+    TFileId FileId;
+    std::uint64_t Links = 0;
 };
 
 // The new content of a file, written where nobody sees it and put in place
@@ -82,6 +87,8 @@ public:
     // Puts what was written in place of Path, whole. Returns false, with
     // Path as it was before, when that fails or an earlier write failed.
     bool Commit();
+    // The id of the file that Commit put in place.
+    TFileId Id() const { return FileId; }
     // Throws away what was written; Path stays as it was.
     void Discard();
 
@@ -89,6 +96,9 @@ private:
     static constexpr std::intptr_t Closed = -1;
     std::intptr_t Handle = Closed;
     int Error;
+    TFileId FileId;
+    // Whether Path named anything when the replacement began.
+    bool Replaces = false;
     std::string Target;
     // Where the content waits for Commit: empty while it has no name yet.
     std::string Hidden;

@@ -92,6 +92,8 @@ public:
     bool Close();
     // Throws the new content away; the old file stays as it was.
     void Discard();
+    // The id of the file that Close put in place.
+    TFileId Id() const { return File.Id(); }
 
 private:
     void Flush();

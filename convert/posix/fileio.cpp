@@ -23,14 +23,6 @@ void CloseHandle(std::intptr_t& Handle, std::intptr_t Closed) {
     }
 }
 
-// Opening with O_NONBLOCK keeps a FIFO (or a device that would wait for a
-// peer) from hanging the program; once the descriptor is known to be a
-// regular file the flag is taken off again so that reads behave normally.
-bool ClearNonBlocking(int Fd) {
-    int flags = ::fcntl(Fd, F_GETFL);
-    return flags >= 0 && ::fcntl(Fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-}
-
 TFileId IdOf(const struct stat& Info) {
     return {static_cast<std::uint64_t>(Info.st_dev), static_cast<std::uint64_t>(Info.st_ino)};
 }
@@ -72,11 +64,12 @@ int WhyNotReplaceable(const std::string& Path, bool& Exists, struct stat& Old) {
         return errno;
     // In a sticky folder (such as /tmp) only the owner of the entry or of
     // the folder may take its name away.
-    struct stat folder {};
     const uid_t user = ::geteuid();
-    if (::stat(FolderOf(Path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && user != 0 &&
-        Old.st_uid != user && folder.st_uid != user)
-        return EPERM;
+    if (user != 0 && Old.st_uid != user) {
+        struct stat folder {};
+        if (::stat(FolderOf(Path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != user)
+            return EPERM;
+    }
     return 0;
 }
 
@@ -110,30 +103,43 @@ std::optional<TFileId> EntryId(const std::string& Path) {
 
 // ---- input -----------------------------------------------------------------
 
+// Opening with O_NONBLOCK keeps a FIFO (or a device that would wait for a
+// peer) from hanging the program. On the regular file that is all this
+// opens, the flag changes nothing, so it stays.
 TInputFile::TInputFile(const std::string& Path) {
     int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !ClearNonBlocking(fd)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return;
     }
     Handle = fd;
+    FileId = IdOf(info);
+    Links = static_cast<std::uint64_t>(info.st_nlink);
 }
 
 TInputFile TInputFile::Adopt(std::intptr_t AHandle) {
     TInputFile file;
     file.Handle = AHandle < 0 ? Closed : AHandle;
+    struct stat info {};
+    if (file.Handle != Closed && ::fstat(Descriptor(file.Handle), &info) == 0) {
+        file.FileId = IdOf(info);
+        file.Links = static_cast<std::uint64_t>(info.st_nlink);
+    }
     return file;
 }
 
-TInputFile::TInputFile(TInputFile&& Other) noexcept : Handle(std::exchange(Other.Handle, Closed)) {}
+TInputFile::TInputFile(TInputFile&& Other) noexcept
+    : Handle(std::exchange(Other.Handle, Closed)), FileId(Other.FileId), Links(Other.Links) {}
 
 TInputFile& TInputFile::operator=(TInputFile&& Other) noexcept {
     if (this != &Other) {
         Close();
         Handle = std::exchange(Other.Handle, Closed);
+        FileId = Other.FileId;
+        Links = Other.Links;
     }
     return *this;
 }
@@ -158,16 +164,6 @@ std::ptrdiff_t TInputFile::Read(char* Buffer, std::size_t Size, int& Error) {
     }
 }
 
-TFileId TInputFile::Id() const {
-    struct stat info {};
-    return Handle != Closed && ::fstat(Descriptor(Handle), &info) == 0 ? IdOf(info) : TFileId{};
-}
-
-std::uint64_t TInputFile::LinkCount() const {
-    struct stat info {};
-    return Handle != Closed && ::fstat(Descriptor(Handle), &info) == 0 ? static_cast<std::uint64_t>(info.st_nlink) : 0;
-}
-
 // ---- replacement -----------------------------------------------------------
 
 // The content is written to an unnamed file in the target's folder
@@ -182,9 +178,8 @@ std::uint64_t TInputFile::LinkCount() const {
 TReplacement::TReplacement() : Error(EBADF) {}
 
 TReplacement::TReplacement(const std::string& Path) : Error(0), Target(Path) {
-    bool exists = false;
     struct stat old {};
-    if ((Error = WhyNotReplaceable(Path, exists, old)) != 0)
+    if ((Error = WhyNotReplaceable(Path, Replaces, old)) != 0)
         return;
 
     int fd = -1;
@@ -209,7 +204,7 @@ TReplacement::TReplacement(const std::string& Path) : Error(0), Target(Path) {
     // The new file takes the place of the old one in every respect the
     // user set: its owner where that may be given away, and its permission
     // bits. A new file keeps 0666 less the umask, as the open gave it.
-    if (exists && S_ISREG(old.st_mode)) {
+    if (Replaces && S_ISREG(old.st_mode)) {
         if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
             (void)::fchown(fd, old.st_uid, old.st_gid);
         (void)::fchmod(fd, old.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO));
@@ -217,8 +212,8 @@ TReplacement::TReplacement(const std::string& Path) : Error(0), Target(Path) {
 }
 
 TReplacement::TReplacement(TReplacement&& Other) noexcept
-    : Handle(std::exchange(Other.Handle, Closed)), Error(std::exchange(Other.Error, EBADF)),
-      Target(std::move(Other.Target)), Hidden(std::move(Other.Hidden)) {
+    : Handle(std::exchange(Other.Handle, Closed)), Error(std::exchange(Other.Error, EBADF)), FileId(Other.FileId),
+      Replaces(Other.Replaces), Target(std::move(Other.Target)), Hidden(std::move(Other.Hidden)) {
     Other.Hidden.clear();
 }
 
@@ -227,6 +222,8 @@ TReplacement& TReplacement::operator=(TReplacement&& Other) noexcept {
         Discard();
         Handle = std::exchange(Other.Handle, Closed);
         Error = std::exchange(Other.Error, EBADF);
+        FileId = Other.FileId;
+        Replaces = Other.Replaces;
         Target = std::move(Other.Target);
         Hidden = std::move(Other.Hidden);
         Other.Hidden.clear();
@@ -256,7 +253,19 @@ bool TReplacement::Commit() {
         Discard();
         return false;
     }
+    struct stat info {};
+    if (::fstat(Descriptor(Handle), &info) == 0)
+        FileId = IdOf(info);
     if (Hidden.empty()) {
+        // Where nothing had the name, the unnamed file can simply take it:
+        // linking never replaces, so a file that appeared meanwhile is
+        // replaced the usual way below.
+        // Unnamed files exist on local file systems only, where closing
+        // reports nothing that the writes did not.
+        if (!Replaces && LinkUnnamed(Descriptor(Handle), Target)) {
+            CloseHandle(Handle, Closed);
+            return true;
+        }
         for (;;) {
             std::string name = HiddenNameBeside(Target);
             if (LinkUnnamed(Descriptor(Handle), name)) {
