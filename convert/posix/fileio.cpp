@@ -75,21 +75,27 @@ int WhyNotReplaceable(const std::string& Path, bool& Exists, struct stat& Old) {
 
 // An unnamed file can only be given a name through /proc (or with a
 // privilege that an ordinary user lacks); without /proc the content waits
-// under a hidden name instead.
-bool CanNameUnnamedFiles() { return ::access("/proc/self/fd", X_OK) == 0; }
+// under a hidden name instead. Looking /proc up costs as much as the rest of
+// a small log's conversion, so the answer is kept, for this process only: a
+// child may see another /proc.
+bool CanNameUnnamedFiles() {
+    static pid_t askedBy = 0;
+    static bool can = false;
+    if (const pid_t self = ::getpid(); self != askedBy) {
+        can = ::access("/proc/self/fd", X_OK) == 0;
+        askedBy = self;
+    }
+    return can;
+}
 
 bool OpenNeedsHiddenName(int Error) { return Error == EOPNOTSUPP || Error == EISDIR || Error == EINVAL; }
 
 // Gives the unnamed file Fd the name Name.
 bool LinkUnnamed(int Fd, const std::string& Name) {
-    const std::string self = "/proc/self/fd/" + std::to_string(Fd);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return true;
-    const int error = errno;
     if (::linkat(Fd, "", AT_FDCWD, Name.c_str(), AT_EMPTY_PATH) == 0)
         return true;
-    errno = error;
-    return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(Fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 }  // namespace
