@@ -14,8 +14,8 @@ const char* const UsageText =
     "  --version           show the version and exit\n"
     "  --                  take every argument after it as a PATH\n"
     "\n"
-    "Exit status: 0 when every file was converted, 1 when any was not or a PATH\n"
-    "names nothing, 2 for a wrong command line.\n";
+    "Exit status: 0 when every file was converted, 1 when any was not, a PATH\n"
+    "names nothing or a folder cannot be read, 2 for a wrong command line.\n";
 
 namespace {
 
