@@ -436,6 +436,38 @@ private slots:
         QCOMPARE(Boxes, (QStringList{"完了|コンバートが完了しました|0", "完了|コンバートが完了しました|0"}));
     }
 
+    // One drop is one set of outputs: of a.txt and a.TXT, both giving
+    // a.log, the second is refused and the first one's result stays. The
+    // next drop starts afresh.
+    void CaseTwinsInOneDrop() {
+        QDir(Dir->path()).mkdir("logs");
+        WriteFile(Path("logs/a.TXT"), "[10:00] <Party>: Upper\r\nupper\r\n");
+        WriteFile(Path("logs/a.txt"), ChatLog);
+        TWatchedForm Form;
+        Form.show();
+        auto Dismiss = [&](const QList<QMessageBox*>& Open) {
+            if (Open.size() != 1)
+                return false;
+            RecordBox(Open[0]);
+            TBoxScript::ClickOk(Open[0]);
+            return true;
+        };
+        std::unique_ptr<QMimeData> Data(UrlData(LocalUrls({Path("logs")})));
+        TBoxScript Script({Dismiss, Dismiss});
+        QVERIFY(Drop(&Form, Data.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(Script.Done(), 5000);
+        QCOMPARE(ReadFile(Path("logs/a.log")), std::string("Upper:upper\r\n"));
+
+        std::unique_ptr<QMimeData> Again(UrlData(LocalUrls({Path("logs/a.txt")})));
+        TBoxScript Next({Dismiss});
+        QVERIFY(Drop(&Form, Again.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(Next.Done(), 5000);
+        QCOMPARE(ReadFile(Path("logs/a.log")), KeptByDefault);
+        QCOMPARE(Boxes, (QStringList{"完了|コンバートが完了しました|0",
+                                     "Error|別のファイルから同じ名前の出力ファイルを作成済みです|0",
+                                     "完了|コンバートが完了しました|0"}));
+    }
+
     // A drop made while a report is open runs at once, nested; options
     // changed meanwhile hold from the next file on, in both drops.
     void NestedDropWhileBoxOpen() {
