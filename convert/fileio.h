@@ -95,11 +95,17 @@ public:
 private:
     static constexpr std::intptr_t Closed = -1;
     std::intptr_t Handle = Closed;
+    // The folder of Path, open, so that every step names the same folder
+    // however Path is spelt or changed meanwhile.
+    std::intptr_t Folder = Closed;
     int Error;
     TFileId FileId;
     // Whether Path named anything when the replacement began.
     bool Replaces = false;
-    std::string Target;
+    // The file name of Path within Folder.
+    std::string Name;
     // Where the content waits for Commit: empty while it has no name yet.
     std::string Hidden;
+    // The platform's note that Hidden must go should the program be ended.
+    int HiddenNote = -1;
 };

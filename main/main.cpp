@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,6 +23,9 @@ void ReportFatalAtStartUp(QtMsgType Type, const QMessageLogContext&, const QStri
 }  // namespace
 
 int main(int, char** Argv) {
+    // A file-size limit (ulimit -f) is a write that fails, to be reported
+    // for its file like a full disk; by default it would end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The command line is ignored, also Qt's own options: only the
     // executable's name, which gives the application's title, is passed on.
     static char DefaultName[] = "tavimor";

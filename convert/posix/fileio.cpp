@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "filename.h"
+#include "hiddenfiles.h"
 
 namespace {
 
@@ -27,32 +28,31 @@ TFileId IdOf(const struct stat& Info) {
     return {static_cast<std::uint64_t>(Info.st_dev), static_cast<std::uint64_t>(Info.st_ino)};
 }
 
-// The folder part of Path, ending in "/", or empty for a bare name; a new
-// name for the same folder is this followed by the name.
-std::string FolderPrefix(const std::string& Path) { return Path.substr(0, FileNameStart(Path)); }
-
+// The folder of Path, to open: what comes before its file name, or "."
+// for a bare name.
 std::string FolderOf(const std::string& Path) {
-    std::string prefix = FolderPrefix(Path);
-    return prefix.empty() ? "." : prefix;
+    std::string folder = Path.substr(0, FileNameStart(Path));
+    return folder.empty() ? "." : folder;
 }
 
-// A hidden name in Path's folder that nothing else is likely to use. It
-// never ends in ".txt", so a drop of the folder never takes it for a log.
-std::string HiddenNameBeside(const std::string& Path) {
+// A hidden name that nothing else is likely to use. It never ends in
+// ".txt", so a drop of the folder never takes it for a log, and it is
+// short, so it fits wherever the log's own name fits.
+std::string HiddenName() {
     static unsigned counter = 0;
     unsigned long long random = 0;
     if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random)
         random = (static_cast<unsigned long long>(::getpid()) << 32) ^ ++counter;
     char name[40];
     std::snprintf(name, sizeof name, ".tavimor-%012llx.tmp", random & 0xFFFFFFFFFFFFull);
-    return FolderPrefix(Path) + name;
+    return name;
 }
 
-// Why the entry at Path may not be replaced by this process, or 0. Told
-// before anything is read or written, so that a file that cannot be
+// Why the entry Name in Folder may not be replaced by this process, or 0.
+// Told before anything is read or written, so that a file that cannot be
 // replaced costs no conversion. Old receives what the entry is now.
-int WhyNotReplaceable(const std::string& Path, bool& Exists, struct stat& Old) {
-    Exists = ::lstat(Path.c_str(), &Old) == 0;
+int WhyNotReplaceable(int Folder, const std::string& Name, bool& Exists, struct stat& Old) {
+    Exists = ::fstatat(Folder, Name.c_str(), &Old, AT_SYMLINK_NOFOLLOW) == 0;
     if (!Exists)
         return errno == ENOENT ? 0 : errno;
     if (S_ISDIR(Old.st_mode))
@@ -60,24 +60,24 @@ int WhyNotReplaceable(const std::string& Path, bool& Exists, struct stat& Old) {
     // A file the user may not write is not replaced either: taking its name
     // would defeat the protection the user gave it. A link is a name only;
     // what it points to is never written.
-    if (!S_ISLNK(Old.st_mode) && ::faccessat(AT_FDCWD, Path.c_str(), W_OK, AT_EACCESS) != 0)
+    if (!S_ISLNK(Old.st_mode) && ::faccessat(Folder, Name.c_str(), W_OK, AT_EACCESS) != 0)
         return errno;
     // In a sticky folder (such as /tmp) only the owner of the entry or of
     // the folder may take its name away.
     const uid_t user = ::geteuid();
     if (user != 0 && Old.st_uid != user) {
         struct stat folder {};
-        if (::stat(FolderOf(Path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != user)
+        if (::fstat(Folder, &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != user)
             return EPERM;
     }
     return 0;
 }
 
 // An unnamed file can only be given a name through /proc (or with a
-// privilege that an ordinary user lacks); without /proc the content waits
-// under a hidden name instead. Looking /proc up costs as much as the rest of
-// a small log's conversion, so the answer is kept, for this process only: a
-// child may see another /proc.
+// privilege that an ordinary user may lack); without /proc the content
+// waits under a hidden name instead. Looking /proc up costs as much as the
+// rest of a small log's conversion, so the answer is kept, for this
+// process only: a child may see another /proc.
 bool CanNameUnnamedFiles() {
     static pid_t askedBy = 0;
     static bool can = false;
@@ -90,12 +90,12 @@ bool CanNameUnnamedFiles() {
 
 bool OpenNeedsHiddenName(int Error) { return Error == EOPNOTSUPP || Error == EISDIR || Error == EINVAL; }
 
-// Gives the unnamed file Fd the name Name.
-bool LinkUnnamed(int Fd, const std::string& Name) {
-    if (::linkat(Fd, "", AT_FDCWD, Name.c_str(), AT_EMPTY_PATH) == 0)
+// Gives the unnamed file Fd the name Name in Folder.
+bool LinkUnnamed(int Fd, int Folder, const std::string& Name) {
+    if (::linkat(Fd, "", Folder, Name.c_str(), AT_EMPTY_PATH) == 0)
         return true;
     const std::string self = "/proc/self/fd/" + std::to_string(Fd);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return ::linkat(AT_FDCWD, self.c_str(), Folder, Name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 }  // namespace
@@ -174,65 +174,78 @@ std::ptrdiff_t TInputFile::Read(char* Buffer, std::size_t Size, int& Error) {
 
 // The content is written to an unnamed file in the target's folder
 // (O_TMPFILE): a kill at any moment leaves nothing behind, since a file
-// without a name vanishes with the process. Commit names it with a hidden
-// name and renames that over the target, which is atomic within a folder;
-// only a kill between those two calls leaves the hidden file. Where the
-// file system has no unnamed files, the content is written under the
-// hidden name from the start and removed on every way out but a kill.
+// without a name vanishes with the process. Commit gives it the target's
+// name when nothing had it yet; otherwise it names it with a hidden name
+// and renames that over the target, which is atomic within a folder. Where
+// the file system has no unnamed files, the content is written under the
+// hidden name from the start. A hidden name is removed on every way out
+// but SIGKILL, the ending signals included.
 // Nothing is synced to the disk: a crash of the program, not of the
 // machine, is what this guards against, and speed matters.
 TReplacement::TReplacement() : Error(EBADF) {}
 
-TReplacement::TReplacement(const std::string& Path) : Error(0), Target(Path) {
+TReplacement::TReplacement(const std::string& Path) : Error(0), Name(Path.substr(FileNameStart(Path))) {
+    const int folder = ::open(FolderOf(Path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        Error = errno;
+        return;
+    }
+    Folder = folder;
     struct stat old {};
-    if ((Error = WhyNotReplaceable(Path, Replaces, old)) != 0)
+    if ((Error = WhyNotReplaceable(folder, Name, Replaces, old)) != 0)
         return;
 
+    // The new file takes the place of the old one in every respect the user
+    // set: its permission bits and, where that may be given away, its owner.
+    // It is created with the old bits, so that its content is never open to
+    // more people than the old file's was. A new file gets 0666 less the
+    // umask.
+    const bool keepsMode = Replaces && S_ISREG(old.st_mode);
+    const mode_t mode = keepsMode ? (old.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) : 0666;
     int fd = -1;
     if (CanNameUnnamedFiles()) {
-        fd = ::open(FolderOf(Path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         if (fd < 0 && !OpenNeedsHiddenName(errno)) {
             Error = errno;
             return;
         }
     }
     while (fd < 0) {
-        Hidden = HiddenNameBeside(Path);
-        fd = ::open(Hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            Error = errno;
+        Hidden = HiddenName();
+        HiddenNote = NoteHidden(folder, Hidden.c_str());
+        fd = ::openat(folder, Hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd < 0) {
+            const int error = errno;
+            UnnoteHidden(std::exchange(HiddenNote, -1));
             Hidden.clear();
-            return;
+            if (error != EEXIST) {
+                Error = error;
+                return;
+            }
         }
     }
     Handle = fd;
-
-    // The new file takes the place of the old one in every respect the
-    // user set: its owner where that may be given away, and its permission
-    // bits. A new file keeps 0666 less the umask, as the open gave it.
-    if (Replaces && S_ISREG(old.st_mode)) {
+    if (keepsMode) {
         if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
             (void)::fchown(fd, old.st_uid, old.st_gid);
-        (void)::fchmod(fd, old.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO));
+        // Undoes what the umask took away.
+        (void)::fchmod(fd, mode);
     }
 }
 
-TReplacement::TReplacement(TReplacement&& Other) noexcept
-    : Handle(std::exchange(Other.Handle, Closed)), Error(std::exchange(Other.Error, EBADF)), FileId(Other.FileId),
-      Replaces(Other.Replaces), Target(std::move(Other.Target)), Hidden(std::move(Other.Hidden)) {
-    Other.Hidden.clear();
-}
+TReplacement::TReplacement(TReplacement&& Other) noexcept : Error(EBADF) { *this = std::move(Other); }
 
 TReplacement& TReplacement::operator=(TReplacement&& Other) noexcept {
     if (this != &Other) {
         Discard();
         Handle = std::exchange(Other.Handle, Closed);
+        Folder = std::exchange(Other.Folder, Closed);
         Error = std::exchange(Other.Error, EBADF);
         FileId = Other.FileId;
         Replaces = Other.Replaces;
-        Target = std::move(Other.Target);
-        Hidden = std::move(Other.Hidden);
-        Other.Hidden.clear();
+        Name = std::move(Other.Name);
+        Hidden = std::exchange(Other.Hidden, {});
+        HiddenNote = std::exchange(Other.HiddenNote, -1);
     }
     return *this;
 }
@@ -247,6 +260,12 @@ void TReplacement::Write(const char* Bytes, std::size_t Count) {
                 Error = errno;
             continue;
         }
+        // A file system that takes nothing and names no error would keep
+        // this loop going for ever.
+        if (put == 0) {
+            Error = EIO;
+            break;
+        }
         Bytes += put;
         Count -= static_cast<std::size_t>(put);
     }
@@ -259,27 +278,31 @@ bool TReplacement::Commit() {
         Discard();
         return false;
     }
+    const int fd = Descriptor(Handle);
+    const int folder = Descriptor(Folder);
     struct stat info {};
-    if (::fstat(Descriptor(Handle), &info) == 0)
+    if (::fstat(fd, &info) == 0)
         FileId = IdOf(info);
     if (Hidden.empty()) {
         // Where nothing had the name, the unnamed file can simply take it:
         // linking never replaces, so a file that appeared meanwhile is
-        // replaced the usual way below.
-        // Unnamed files exist on local file systems only, where closing
-        // reports nothing that the writes did not.
-        if (!Replaces && LinkUnnamed(Descriptor(Handle), Target)) {
-            CloseHandle(Handle, Closed);
+        // replaced the usual way below. Unnamed files exist on local file
+        // systems only, where closing reports nothing that the writes did
+        // not.
+        if (!Replaces && LinkUnnamed(fd, folder, Name)) {
+            Discard();
             return true;
         }
         for (;;) {
-            std::string name = HiddenNameBeside(Target);
-            if (LinkUnnamed(Descriptor(Handle), name)) {
-                Hidden = std::move(name);
+            Hidden = HiddenName();
+            HiddenNote = NoteHidden(folder, Hidden.c_str());
+            if (LinkUnnamed(fd, folder, Hidden))
                 break;
-            }
-            if (errno != EEXIST) {
-                Error = errno;
+            const int error = errno;
+            UnnoteHidden(std::exchange(HiddenNote, -1));
+            Hidden.clear();
+            if (error != EEXIST) {
+                Error = error;
                 Discard();
                 return false;
             }
@@ -287,20 +310,24 @@ bool TReplacement::Commit() {
     }
     // A failing close can be the first sign of a write that never reached
     // the disk (NFS, quotas): it must come before the old file is given up.
-    const int fd = Descriptor(std::exchange(Handle, Closed));
-    if (::close(fd) != 0 || ::rename(Hidden.c_str(), Target.c_str()) != 0) {
+    Handle = Closed;
+    if (::close(fd) != 0 || ::renameat(folder, Hidden.c_str(), folder, Name.c_str()) != 0) {
         Error = errno;
         Discard();
         return false;
     }
+    UnnoteHidden(std::exchange(HiddenNote, -1));
     Hidden.clear();
+    Discard();
     return true;
 }
 
 void TReplacement::Discard() {
     CloseHandle(Handle, Closed);
     if (!Hidden.empty()) {
-        ::unlink(Hidden.c_str());
+        ::unlinkat(Descriptor(Folder), Hidden.c_str(), 0);
+        UnnoteHidden(std::exchange(HiddenNote, -1));
         Hidden.clear();
     }
+    CloseHandle(Folder, Closed);
 }

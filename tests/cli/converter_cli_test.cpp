@@ -161,6 +161,24 @@ TEST_F(ConverterCli, TwoLogsForOneOutputAreNotMixedUp) {
     EXPECT_EQ(ReadBytes(logs + "/a.log"), "Upper:upper\r\n");
 }
 
+// A file-size limit (ulimit -f) is a failed write of one file, reported as
+// such: the earlier log stays, and the run goes on with the next file.
+TEST_F(ConverterCli, FileSizeLimitFailsOneFileNotTheRun) {
+    std::string big;
+    for (int i = 0; i < 5000; ++i)
+        big += ChatLog;
+    const std::string first = Dir.File("big.txt", big);
+    Dir.File("big.log", "earlier");
+    const std::string second = Dir.File("small.txt", ChatLog);
+    std::optional<TToolRun> run = RunToolAs({first, second}, std::nullopt, false, 64 * 1024);
+    EXPECT_EQ(run->ExitCode, 1);
+    EXPECT_EQ(run->Out, second + Done);
+    EXPECT_EQ(run->Err, first + ": 出力ファイルの書き込みに失敗しました\n");
+    EXPECT_EQ(ReadBytes(Dir / "big.log"), "earlier");
+    EXPECT_EQ(ReadBytes(Dir / "small.log"), "Alice:hi all\r\nBob:(afk)\r\nCarol:yo\r\n");
+    EXPECT_EQ(NamesIn(Dir.Path), (std::set<std::string>{"big.log", "big.txt", "small.log", "small.txt"}));
+}
+
 // Permissions stop an ordinary user only, so this runs as one.
 TEST_F(ConverterCli, PermissionFailuresAreReported) {
     OpenToEveryone(Dir.Path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,8 +38,11 @@ inline std::string Drain(std::FILE* File) {
 // goes, as on a terminal, and Err stays empty. When OrdinaryIn is given it
 // runs as an ordinary user who can enter that folder, and nothing comes
 // back when there is no such user here.
+// FileSizeLimit, when given, caps the size of every file the run writes
+// (ulimit -f).
 inline std::optional<TToolRun> RunToolAs(const std::vector<std::string>& Args,
-                                         const std::optional<std::string>& OrdinaryIn, bool Merged = false) {
+                                         const std::optional<std::string>& OrdinaryIn, bool Merged = false,
+                                         std::optional<rlim_t> FileSizeLimit = std::nullopt) {
     const bool Ordinary = OrdinaryIn.has_value();
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
@@ -58,6 +62,10 @@ inline std::optional<TToolRun> RunToolAs(const std::vector<std::string>& Args,
         ::dup2(::fileno(Merged ? out : err), 2);
         if (Ordinary && !BecomeOrdinaryUserIn(*OrdinaryIn))
             ::_exit(CannotDropPrivileges);
+        if (FileSizeLimit) {
+            const struct rlimit limit {*FileSizeLimit, *FileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         ::execv(program.c_str(), argv.data());
         // An ordinary user may be unable to reach the program itself.
         ::_exit(Ordinary ? CannotDropPrivileges : 127);

@@ -1,0 +1,15 @@
+#pragma once
+
+// Files that exist under a hidden name only for a moment (the content of a
+// replacement waiting to be renamed into place) must not stay behind when
+// the program is ended by Ctrl-C, a hang-up or a polite kill. While such a
+// name is noted here, those signals remove it before the program ends as
+// it would have. Only SIGKILL (and a crash) can leave it.
+
+// Notes the file Name in the open folder Folder; gives the note's number
+// for Unnote, or -1 when no more can be noted (the file is then simply not
+// guarded). Names longer than a file name can be are not noted.
+int NoteHidden(int Folder, const char* Name);
+
+// Ends a note, once the name has been renamed or removed.
+void UnnoteHidden(int Note);
