@@ -1,7 +1,10 @@
 #include "convertfile.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,31 +187,62 @@ long long BytesWrittenBy(pid_t Process) {
     return -1;
 }
 
-pid_t ConvertInChild(const std::string& Path, const ConversionOptions& Options) {
+// Hides /proc from the calling process, so that unnamed files cannot be
+// given a name and the output waits under a hidden one. Needs root.
+bool HideProc() {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+}
+
+constexpr int CannotHideProc = 77;
+
+pid_t ConvertInChild(const std::string& Path, const ConversionOptions& Options, bool WithoutProc = false) {
     const pid_t child = ::fork();
     if (child == 0) {
+        if (WithoutProc && !HideProc())
+            ::_exit(CannotHideProc);
         TRecordingBox box;
         ::_exit(ConvertFile(Path, Options, box) == 1 && box.Reports == std::vector<TReport>{Completed} ? 0 : 1);
     }
     return child;
 }
 
-// Killed at any moment after its output has begun, a conversion leaves the
-// earlier log byte for byte, and nothing else.
-TEST(ConvertFileFault, KilledPartWayLeavesTheEarlierLog) {
-    TScratchFolder dir;
-    WriteLargeLog(dir / "chat.txt", 64, Both);
-    dir.File("chat.log", "earlier run\r\n");
-    const pid_t child = ConvertInChild(dir / "chat.txt", Both);
-    ASSERT_GT(child, 0);
-    while (BytesWrittenBy(child) <= 0)
-        ::usleep(200);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the conversion ended before it could be killed: make the log larger";
-    EXPECT_EQ(ReadBytes(dir / "chat.log"), "earlier run\r\n");
-    EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"chat.log", "chat.txt"}));
+// Ended at any moment after its output has begun, a conversion leaves the
+// earlier log byte for byte, and nothing else: after a kill, since the new
+// content has no name, and after the ending signals that a person sends
+// (Ctrl-C, a hang-up, kill), also where it waits under a hidden name.
+TEST(ConvertFileFault, EndedPartWayLeavesTheEarlierLog) {
+    struct TCase {
+        const char* Name;
+        bool WithoutProc;
+        int Signal;
+    };
+    for (const TCase& c : {TCase{"kill", false, SIGKILL}, TCase{"term", false, SIGTERM},
+                           TCase{"hidden-term", true, SIGTERM}, TCase{"hidden-interrupt", true, SIGINT},
+                           TCase{"hidden-hangup", true, SIGHUP}}) {
+        SCOPED_TRACE(c.Name);
+        TScratchFolder dir;
+        WriteLargeLog(dir / "chat.txt", 64, Both);
+        dir.File("chat.log", "earlier run\r\n");
+        const pid_t child = ConvertInChild(dir / "chat.txt", Both, c.WithoutProc);
+        ASSERT_GT(child, 0);
+        int status = 0;
+        pid_t ended = 0;
+        while (BytesWrittenBy(child) <= 0 && (ended = ::waitpid(child, &status, WNOHANG)) == 0)
+            ::usleep(200);
+        if (ended == 0) {
+            ::kill(child, c.Signal);
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+        }
+        if (WIFEXITED(status) && WEXITSTATUS(status) == CannotHideProc) {
+            std::printf("[ skipped  ] %s: cannot hide /proc here (needs root)\n", c.Name);
+            continue;
+        }
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.Signal)
+            << "the conversion ended before it could be stopped: make the log larger";
+        EXPECT_EQ(ReadBytes(dir / "chat.log"), "earlier run\r\n");
+        EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"chat.log", "chat.txt"}));
+    }
 }
 
 // Two conversions of one log at once, with different options: the log ends

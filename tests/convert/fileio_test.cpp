@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -120,6 +121,22 @@ TEST(Replacement, WhatTheUserMayNotWriteIsNotReplaced) {
     EXPECT_EQ(NamesIn(dir / "closed"), TNames{});
 }
 
+// A log whose path is as long as a path can be still gets replaced: the
+// name it waits under is never longer than its own.
+TEST(Replacement, PathAsLongAsAPathCanBe) {
+    TScratchFolder dir;
+    std::string folder = dir.Path;
+    while (folder.size() + 1 + 200 + 6 < PATH_MAX - 1)
+        std::filesystem::create_directory(folder += "/" + std::string(200, 'd'));
+    const std::string path = folder + "/" + std::string(PATH_MAX - 1 - folder.size() - 1 - 4, 'n') + ".log";
+    ASSERT_EQ(path.size(), std::size_t(PATH_MAX - 1));
+    std::ofstream(path) << "old";
+    TReplacement file(path);
+    WriteText(file, "new");
+    EXPECT_TRUE(file.Commit());
+    EXPECT_EQ(ReadBytes(path), "new");
+}
+
 TEST(Replacement, FolderIsNeverReplaced) {
     TScratchFolder dir;
     dir.Folder("out.log");
@@ -151,6 +168,10 @@ TEST(Replacement, FullDiskKeepsTheOldFile) {
 TEST(Replacement, HiddenNameWhereUnnamedFilesCannotBeNamed) {
     TScratchFolder dir;
     dir.File("out.log", "old");
+    // While it has a name, the new content is never open to more people
+    // than the old file was, whatever the umask.
+    ASSERT_EQ(::chmod((dir / "out.log").c_str(), 0600), 0);
+    const mode_t umask = ::umask(0);
     const pid_t child = ::fork();
     if (child == 0) {
         // A mount namespace of its own, where /proc is an empty folder.
@@ -163,6 +184,7 @@ TEST(Replacement, HiddenNameWhereUnnamedFilesCannotBeNamed) {
             WriteText(file, "thrown away");
             const TNames names = NamesIn(dir.Path);
             wrong += names.size() != 2 || !names.begin()->starts_with(".tavimor-");
+            wrong += (ModeOf(dir / *names.begin()) & 0777) != 0600;
         }
         wrong += NamesIn(dir.Path) != TNames{"out.log"} || ReadBytes(dir / "out.log") != "old";
         TReplacement file(dir / "out.log");
@@ -171,6 +193,7 @@ TEST(Replacement, HiddenNameWhereUnnamedFilesCannotBeNamed) {
         wrong += NamesIn(dir.Path) != TNames{"out.log"} || ReadBytes(dir / "out.log") != "new";
         ::_exit(wrong);
     }
+    ::umask(umask);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
