@@ -105,23 +105,24 @@ int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMess
     }
 
     const std::string outputPath = OutputPath(Path);
+    TTextOutput output(outputPath);
     // Files, not names, are compared: a.log and A.LOG are one file where
     // letter case is ignored, and a path can be spelt in many ways.
-    const std::optional<TFileId> outputNow = EntryId(outputPath);
-    if (Drop.WrittenFromAnother(outputNow, input.Id())) {
-        input.Close();
-        Box.Show("別のファイルから同じ名前の出力ファイルを作成済みです", errorCaption, MB_OK);
-        return 0;
-    }
+    const std::optional<TFileId> outputNow = output.Replaced();
+    std::string refusal;
+    if (output.Failed())
+        refusal = "出力ファイルの作成に失敗しました";
+    else if (Drop.WrittenFromAnother(outputNow, input.Id()))
+        refusal = "別のファイルから同じ名前の出力ファイルを作成済みです";
     // The output takes the name away from whatever held it. That must never
     // be the input's only name (an input without ".txt", or a log.txt that
     // is a link to its log.log): the log itself would be gone.
-    TTextOutput output;
-    if (outputNow != input.Id() || input.LinkCount() > 1)
-        output = TTextOutput(outputPath);
-    if (output.Failed()) {
+    else if (outputNow == input.Id() && input.LinkCount() <= 1)
+        refusal = "出力ファイルの作成に失敗しました";
+    if (!refusal.empty()) {
+        output.Discard();
         input.Close();
-        Box.Show("出力ファイルの作成に失敗しました", errorCaption, MB_OK);
+        Box.Show(refusal, errorCaption, MB_OK);
         return 0;
     }
 

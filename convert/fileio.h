@@ -18,10 +18,6 @@ struct TFileId {
     friend auto operator<=>(const TFileId&, const TFileId&) = default;
 };
 
-// The id of the entry Path itself, a link not followed; nothing when there
-// is no such entry.
-std::optional<TFileId> EntryId(const std::string& Path);
-
 // A file opened for reading.
 class TInputFile {
 public:
@@ -87,6 +83,9 @@ public:
     // Puts what was written in place of Path, whole. Returns false, with
     // Path as it was before, when that fails or an earlier write failed.
     bool Commit();
+    // The id of the entry that Path named when the replacement began (a
+    // link itself, not what it leads to); nothing when it named nothing.
+    std::optional<TFileId> Replaced() const { return ReplacedId; }
     // The id of the file that Commit put in place.
     TFileId Id() const { return FileId; }
     // Throws away what was written; Path stays as it was.
@@ -100,8 +99,7 @@ private:
     std::intptr_t Folder = Closed;
     int Error;
     TFileId FileId;
-    // Whether Path named anything when the replacement began.
-    bool Replaces = false;
+    std::optional<TFileId> ReplacedId;
     // The file name of Path within Folder.
     std::string Name;
     // Where the content waits for Commit: empty while it has no name yet.

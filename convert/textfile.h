@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -92,6 +93,8 @@ public:
     bool Close();
     // Throws the new content away; the old file stays as it was.
     void Discard();
+    // The id of the entry that the file replaces, if there is one.
+    std::optional<TFileId> Replaced() const { return File.Replaced(); }
     // The id of the file that Close put in place.
     TFileId Id() const { return File.Id(); }
 

@@ -100,13 +100,6 @@ bool LinkUnnamed(int Fd, int Folder, const std::string& Name) {
 
 }  // namespace
 
-std::optional<TFileId> EntryId(const std::string& Path) {
-    struct stat info {};
-    if (::lstat(Path.c_str(), &info) != 0)
-        return std::nullopt;
-    return IdOf(info);
-}
-
 // ---- input -----------------------------------------------------------------
 
 // Opening with O_NONBLOCK keeps a FIFO (or a device that would wait for a
@@ -192,15 +185,18 @@ TReplacement::TReplacement(const std::string& Path) : Error(0), Name(Path.substr
     }
     Folder = folder;
     struct stat old {};
-    if ((Error = WhyNotReplaceable(folder, Name, Replaces, old)) != 0)
+    bool replaces = false;
+    if ((Error = WhyNotReplaceable(folder, Name, replaces, old)) != 0)
         return;
+    if (replaces)
+        ReplacedId = IdOf(old);
 
     // The new file takes the place of the old one in every respect the user
     // set: its permission bits and, where that may be given away, its owner.
     // It is created with the old bits, so that its content is never open to
     // more people than the old file's was. A new file gets 0666 less the
     // umask.
-    const bool keepsMode = Replaces && S_ISREG(old.st_mode);
+    const bool keepsMode = replaces && S_ISREG(old.st_mode);
     const mode_t mode = keepsMode ? (old.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) : 0666;
     int fd = -1;
     if (CanNameUnnamedFiles()) {
@@ -242,7 +238,7 @@ TReplacement& TReplacement::operator=(TReplacement&& Other) noexcept {
         Folder = std::exchange(Other.Folder, Closed);
         Error = std::exchange(Other.Error, EBADF);
         FileId = Other.FileId;
-        Replaces = Other.Replaces;
+        ReplacedId = Other.ReplacedId;
         Name = std::move(Other.Name);
         Hidden = std::exchange(Other.Hidden, {});
         HiddenNote = std::exchange(Other.HiddenNote, -1);
@@ -289,7 +285,7 @@ bool TReplacement::Commit() {
         // replaced the usual way below. Unnamed files exist on local file
         // systems only, where closing reports nothing that the writes did
         // not.
-        if (!Replaces && LinkUnnamed(fd, folder, Name)) {
+        if (!ReplacedId && LinkUnnamed(fd, folder, Name)) {
             Discard();
             return true;
         }
