@@ -25,6 +25,8 @@
 
 #include <xcb/xcb.h>
 
+#include "rawurilist.h"
+
 namespace {
 
 // A file URL for a path given as bytes. Only letters, digits, "-._~" and
@@ -58,24 +60,6 @@ std::string AbsolutePath(const char* Path) {
     return Folder + "/" + Path;
 }
 
-// The list goes out exactly as built. QMimeData::setData would keep it as
-// QUrls and send their re-encoding instead, which mends what QUrl cannot
-// read. urls() still reads the bytes as a list.
-class TUriListData : public QMimeData {
-public:
-    explicit TUriListData(const QByteArray& List) : UriList(List) {}
-
-    QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
-
-protected:
-    QVariant retrieveData(const QString& MimeType, QMetaType) const override {
-        return MimeType == QLatin1String("text/uri-list") ? QVariant(UriList) : QVariant();
-    }
-
-private:
-    QByteArray UriList;
-};
-
 class TDragSource : public QLabel {
 public:
     explicit TDragSource(const QByteArray& List) : UriList(List) {
@@ -89,7 +73,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent*) override {
         auto* Drag = new QDrag(this);
-        Drag->setMimeData(new TUriListData(UriList));
+        Drag->setMimeData(new TRawUriList(UriList));
         // Tells the test when the target has accepted the drag, so that it
         // lets go only then.
         QObject::connect(Drag, &QDrag::actionChanged, [](Qt::DropAction Action) {

@@ -23,6 +23,7 @@
 
 #include "application.h"
 #include "boxscript.h"
+#include "rawurilist.h"
 #include "mainform.h"
 
 namespace {
@@ -95,24 +96,6 @@ protected:
             throw std::runtime_error("disk on fire");
         return TMainForm::Convert(Path, Options, Box, Written);
     }
-};
-
-// A text/uri-list as a drop from another program hands it over: the bytes
-// as they were sent. QMimeData::setData would keep the list as QUrls and
-// give back their re-encoding, which mends what QUrl cannot read.
-class TRawUriList : public QMimeData {
-public:
-    explicit TRawUriList(const QByteArray& List) : UriList(List) {}
-
-    QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
-
-protected:
-    QVariant retrieveData(const QString& MimeType, QMetaType) const override {
-        return MimeType == QLatin1String("text/uri-list") ? QVariant(UriList) : QVariant();
-    }
-
-private:
-    QByteArray UriList;
 };
 
 QMimeData* UrlData(const QList<QUrl>& Urls) {
