@@ -81,14 +81,14 @@ void ConvertEntries(TTextInput& Input, TTextOutput& Output, const ConversionOpti
     }
 }
 
-bool TDropOutputs::WrittenFromAnother(std::optional<TFileId> Output, TFileId Input) const {
+bool TDropOutputs::WrittenFromAnother(std::optional<TFileVersion> Output, TFileId Input) const {
     if (!Output)
         return false;
     const auto written = InputOf.find(*Output);
     return written != InputOf.end() && written->second != Input;
 }
 
-void TDropOutputs::Written(TFileId Output, TFileId Input) { InputOf[Output] = Input; }
+void TDropOutputs::Written(TFileVersion Output, TFileId Input) { InputOf[Output] = Input; }
 
 int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box) {
     TDropOutputs alone;
@@ -98,17 +98,21 @@ int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMess
 int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box, TDropOutputs& Drop) {
     const std::string errorCaption = "Error";
 
-    TTextInput input(Path);
+    // The input is opened in its folder, and the output is made in that very
+    // folder: a folder renamed or swapped for a link meanwhile can never
+    // send the output elsewhere.
+    const TFolder folder(Path);
+    const std::size_t nameStart = FileNameStart(Path);
+    TTextInput input = TTextInput::FromFile(TInputFile(folder, Path.substr(nameStart)));
     if (!input.IsOpen()) {
         Box.Show("ファイルのオープンに失敗しました", errorCaption, MB_OK);
         return 0;
     }
 
-    const std::string outputPath = OutputPath(Path);
-    TTextOutput output(outputPath);
+    TTextOutput output(folder, OutputPath(Path).substr(nameStart));
     // Files, not names, are compared: a.log and A.LOG are one file where
     // letter case is ignored, and a path can be spelt in many ways.
-    const std::optional<TFileId> outputNow = output.Replaced();
+    const std::optional<TFileVersion> outputNow = output.Replaced();
     std::string refusal;
     if (output.Failed())
         refusal = "出力ファイルの作成に失敗しました";
@@ -117,7 +121,7 @@ int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMess
     // The output takes the name away from whatever held it. That must never
     // be the input's only name (an input without ".txt", or a log.txt that
     // is a link to its log.log): the log itself would be gone.
-    else if (outputNow == input.Id() && input.LinkCount() <= 1)
+    else if (outputNow && outputNow->Id == input.Id() && input.LinkCount() <= 1)
         refusal = "出力ファイルの作成に失敗しました";
     if (!refusal.empty()) {
         output.Discard();
@@ -143,7 +147,7 @@ int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMess
     // the earlier file, and outweighs any other outcome: the person must
     // learn that the output is not what it should be.
     if (keep && output.Close())
-        Drop.Written(output.Id(), input.Id());
+        Drop.Written(output.Version(), input.Id());
     else if (output.Failed() || keep)
         failure = "出力ファイルの書き込みに失敗しました";
     output.Discard();

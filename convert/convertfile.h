@@ -17,12 +17,12 @@ class TDropOutputs {
 public:
     // Whether the file Output (nothing: no file) was written in this drop
     // from an input other than Input.
-    bool WrittenFromAnother(std::optional<TFileId> Output, TFileId Input) const;
+    bool WrittenFromAnother(std::optional<TFileVersion> Output, TFileId Input) const;
     // Notes that the file Output was written from Input.
-    void Written(TFileId Output, TFileId Input);
+    void Written(TFileVersion Output, TFileId Input);
 
 private:
-    std::map<TFileId, TFileId> InputOf;
+    std::map<TFileVersion, TFileId> InputOf;
 };
 
 // Converts the chat log at Path into Path's ".log" sibling: one line

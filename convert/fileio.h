@@ -18,6 +18,42 @@ struct TFileId {
     friend auto operator<=>(const TFileId&, const TFileId&) = default;
 };
 
+// A file as one write left it. A file system hands the id of a removed
+// file to the next new one; the time and size of the last write tell the
+// two apart.
+struct TFileVersion {
+    TFileId Id;
+    std::int64_t Written = 0;  // nanoseconds
+    std::uint64_t Size = 0;
+    friend auto operator<=>(const TFileVersion&, const TFileVersion&) = default;
+};
+
+// The folder that holds the file a path names, open, so that everything
+// done to that file happens in the same folder, however the path is spelt
+// or its folders are renamed or replaced meanwhile.
+class TFolder {
+public:
+    TFolder() = default;  // not open
+    // Opens the folder of the last name in Path ("." for a bare name).
+    explicit TFolder(const std::string& Path);
+
+    TFolder(TFolder&& Other) noexcept;
+    TFolder& operator=(TFolder&& Other) noexcept;
+    TFolder(const TFolder&) = delete;
+    TFolder& operator=(const TFolder&) = delete;
+    ~TFolder();
+
+    bool IsOpen() const { return Handle != Closed; }
+    // Why it could not be opened, 0 when open.
+    int Error() const { return OpenError; }
+    std::intptr_t PlatformHandle() const { return Handle; }
+
+private:
+    static constexpr std::intptr_t Closed = -1;
+    std::intptr_t Handle = Closed;
+    int OpenError = 0;
+};
+
 // A file opened for reading.
 class TInputFile {
 public:
@@ -25,6 +61,8 @@ public:
     // Opens an existing regular file, links followed. Anything else (a
     // folder, a FIFO, a device) is not opened; opening never waits.
     explicit TInputFile(const std::string& Path);
+    // The same for the file Name in Folder.
+    TInputFile(const TFolder& Folder, const std::string& Name);
     // Takes over an open platform handle, whatever it refers to.
     static TInputFile Adopt(std::intptr_t Handle);
 
@@ -45,8 +83,6 @@ public:
     void Close();
 
 private:
-    void TakeFacts();
-
     static constexpr std::intptr_t Closed = -1;
     std::intptr_t Handle = Closed;
     TFileId FileId;
@@ -54,18 +90,21 @@ private:
 };
 
 // The new content of a file, written where nobody sees it and put in place
-// of the file only when it is whole. Until Commit, Path stays exactly what
-// it was, also when the program is killed: a run that fails or dies half
-// way never leaves a torn file, nor loses the one from an earlier run.
-// Commit replaces the name Path: when Path is a link, the link is replaced
-// and its target is never written.
+// of the file only when it is whole. Until Commit, the file stays exactly
+// what it was, also when the program is killed: a run that fails or dies
+// half way never leaves a torn file, nor loses the one from an earlier run.
+// Commit replaces the name: when it is a link, the link is replaced and its
+// target is never written.
 class TReplacement {
 public:
     TReplacement();  // fails every write: there is no file
-    // Prepares the new content of Path. Fails at once, with Error() saying
-    // why, when Path could not be replaced: its folder may not be written,
-    // it is a folder, or it is a file that the user may not write.
+    // Prepares the new content of Path. Fails at once, with LastError()
+    // saying why, when Path could not be replaced: its folder may not be
+    // written, it is a folder, or it is a file that the user may not write.
     explicit TReplacement(const std::string& Path);
+    // The same for the file Name in Folder, which must stay open as long
+    // as the replacement exists.
+    TReplacement(const TFolder& Folder, const std::string& Name);
 
     TReplacement(TReplacement&& Other) noexcept;
     TReplacement& operator=(TReplacement&& Other) noexcept;
@@ -80,27 +119,32 @@ public:
 
     // Appends Count bytes; does nothing once the replacement has failed.
     void Write(const char* Bytes, std::size_t Count);
-    // Puts what was written in place of Path, whole. Returns false, with
-    // Path as it was before, when that fails or an earlier write failed.
+    // Puts what was written in place of the file, whole. Returns false,
+    // with the file as it was before, when that fails or an earlier write
+    // failed.
     bool Commit();
-    // The id of the entry that Path named when the replacement began (a
-    // link itself, not what it leads to); nothing when it named nothing.
-    std::optional<TFileId> Replaced() const { return ReplacedId; }
-    // The id of the file that Commit put in place.
-    TFileId Id() const { return FileId; }
-    // Throws away what was written; Path stays as it was.
+    // Throws away what was written; the file stays as it was.
     void Discard();
 
+    // The entry that the name held when the replacement began (a link
+    // itself, not what it leads to); nothing when it held nothing.
+    std::optional<TFileVersion> Replaced() const { return ReplacedVersion; }
+    // The file that Commit put in place.
+    TFileVersion Version() const { return CommittedVersion; }
+
 private:
+    void Begin();
+
     static constexpr std::intptr_t Closed = -1;
     std::intptr_t Handle = Closed;
-    // The folder of Path, open, so that every step names the same folder
-    // however Path is spelt or changed meanwhile.
+    // The folder of the file; OwnFolder holds it when the replacement was
+    // given a path rather than an open folder.
+    TFolder OwnFolder;
     std::intptr_t Folder = Closed;
     int Error;
-    TFileId FileId;
-    std::optional<TFileId> ReplacedId;
-    // The file name of Path within Folder.
+    std::optional<TFileVersion> ReplacedVersion;
+    TFileVersion CommittedVersion;
+    // The file's name within Folder.
     std::string Name;
     // Where the content waits for Commit: empty while it has no name yet.
     std::string Hidden;

@@ -94,6 +94,11 @@ TTextOutput::TTextOutput(const std::string& Path) : File(Path) {
         Buffer = std::make_unique_for_overwrite<char[]>(OutputBlock);
 }
 
+TTextOutput::TTextOutput(const TFolder& Folder, const std::string& Name) : File(Folder, Name) {
+    if (!File.Failed())
+        Buffer = std::make_unique_for_overwrite<char[]>(OutputBlock);
+}
+
 TTextOutput TTextOutput::ToMemory(std::string& Bytes) {
     TTextOutput output;
     output.Memory = &Bytes;

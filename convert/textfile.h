@@ -72,6 +72,9 @@ public:
     // Prepares the new content of Path, a new file (mode 0666 less the
     // umask) or the replacement of an existing one (its mode kept).
     explicit TTextOutput(const std::string& Path);
+    // The same for the file Name in Folder, which must stay open as long as
+    // the stream exists.
+    TTextOutput(const TFolder& Folder, const std::string& Name);
     // Collects the bytes in Bytes instead of a file; Bytes must outlive the
     // stream.
     static TTextOutput ToMemory(std::string& Bytes);
@@ -93,10 +96,10 @@ public:
     bool Close();
     // Throws the new content away; the old file stays as it was.
     void Discard();
-    // The id of the entry that the file replaces, if there is one.
-    std::optional<TFileId> Replaced() const { return File.Replaced(); }
-    // The id of the file that Close put in place.
-    TFileId Id() const { return File.Id(); }
+    // The entry that the file replaces, if there is one.
+    std::optional<TFileVersion> Replaced() const { return File.Replaced(); }
+    // The file that Close put in place.
+    TFileVersion Version() const { return File.Version(); }
 
 private:
     void Flush();

@@ -30,7 +30,7 @@ int HexValue(char Char) {
 
 // Undoes every %XX into its byte. A stray '%' means the sender did not
 // escape what it should have, and any reading of it could name the wrong
-// file: nothing is returned then.
+// file: nothing is returned then, nor for an escaped "/".
 std::optional<std::string> PercentDecoded(std::string_view Text) {
     std::string Bytes;
     Bytes.reserve(Text.size());
@@ -43,6 +43,10 @@ std::optional<std::string> PercentDecoded(std::string_view Text) {
         const int Low = I + 2 < Text.size() ? HexValue(Text[I + 2]) : -1;
         if (High < 0 || Low < 0)
             return std::nullopt;
+        // An escaped "/" cannot be part of a name, and taking it for a
+        // separator would name another file than the sender meant.
+        if (High * 16 + Low == '/')
+            return std::nullopt;
         Bytes += static_cast<char>(High * 16 + Low);
         I += 2;
     }
@@ -52,7 +56,7 @@ std::optional<std::string> PercentDecoded(std::string_view Text) {
 std::string_view TrimmedOfBlanks(std::string_view Line) {
     while (!Line.empty() && (Line.front() == ' ' || Line.front() == '\t'))
         Line.remove_prefix(1);
-    while (!Line.empty() && (Line.back() == ' ' || Line.back() == '\t' || Line.back() == '\r'))
+    while (!Line.empty() && (Line.back() == ' ' || Line.back() == '\t'))
         Line.remove_suffix(1);
     return Line;
 }
@@ -63,8 +67,10 @@ std::optional<std::string> LocalPath(std::string_view Uri, std::string_view Host
     if (Uri.size() < Scheme.size() || !SameIgnoringAsciiCase(Uri.substr(0, Scheme.size()), Scheme))
         return std::nullopt;
     std::string_view Rest = Uri.substr(Scheme.size());
-    // Neither a query nor a fragment is part of a file's name.
-    Rest = Rest.substr(0, Rest.find_first_of("?#"));
+    // A file URL has neither a query nor a fragment; a raw "?" or "#" is a
+    // name that its sender did not escape, and where it ends is a guess.
+    if (Rest.find_first_of("?#") != std::string_view::npos)
+        return std::nullopt;
 
     // "file:/p" carries no authority at all; "file://host/p" does.
     if (Rest.starts_with("//")) {
@@ -78,7 +84,8 @@ std::optional<std::string> LocalPath(std::string_view Uri, std::string_view Host
             return std::nullopt;
         Rest.remove_prefix(PathStart);
     }
-    if (!Rest.starts_with('/'))
+    // "file:////server/share" names a share on another machine.
+    if (!Rest.starts_with('/') || Rest.starts_with("//"))
         return std::nullopt;
 
     std::optional<std::string> Path = PercentDecoded(Rest);
@@ -93,7 +100,9 @@ std::optional<std::string> LocalPath(std::string_view Uri, std::string_view Host
 std::vector<std::string> LocalPathsFromUriList(std::string_view UriList, std::string_view HostName) {
     std::vector<std::string> Paths;
     while (!UriList.empty()) {
-        const std::size_t End = UriList.find('\n');
+        // Lines end in CR LF; a bare LF or a bare CR ends one as well. The
+        // empty line between CR and LF is passed over with the blank ones.
+        const std::size_t End = UriList.find_first_of("\r\n");
         const std::string_view Line = TrimmedOfBlanks(UriList.substr(0, End));
         UriList.remove_prefix(End == std::string_view::npos ? UriList.size() : End + 1);
         if (Line.empty() || Line.front() == '#')

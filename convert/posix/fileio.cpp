@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,12 +29,13 @@ TFileId IdOf(const struct stat& Info) {
     return {static_cast<std::uint64_t>(Info.st_dev), static_cast<std::uint64_t>(Info.st_ino)};
 }
 
-// The folder of Path, to open: what comes before its file name, or "."
-// for a bare name.
-std::string FolderOf(const std::string& Path) {
-    std::string folder = Path.substr(0, FileNameStart(Path));
-    return folder.empty() ? "." : folder;
+TFileVersion VersionOf(const struct stat& Info) {
+    return {IdOf(Info), static_cast<std::int64_t>(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec,
+            static_cast<std::uint64_t>(Info.st_size)};
 }
+
+// The file name that follows the folder part of Path.
+std::string NameOf(const std::string& Path) { return Path.substr(FileNameStart(Path)); }
 
 // A hidden name that nothing else is likely to use. It never ends in
 // ".txt", so a drop of the folder never takes it for a log, and it is
@@ -41,8 +43,13 @@ std::string FolderOf(const std::string& Path) {
 std::string HiddenName() {
     static unsigned counter = 0;
     unsigned long long random = 0;
-    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random)
-        random = (static_cast<unsigned long long>(::getpid()) << 32) ^ ++counter;
+    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        random = (static_cast<unsigned long long>(::getpid()) * 0x9E3779B97F4A7C15ull) ^
+                 static_cast<unsigned long long>(now.tv_nsec) ^ (static_cast<unsigned long long>(now.tv_sec) << 30) ^
+                 ++counter;
+    }
     char name[40];
     std::snprintf(name, sizeof name, ".tavimor-%012llx.tmp", random & 0xFFFFFFFFFFFFull);
     return name;
@@ -98,25 +105,64 @@ bool LinkUnnamed(int Fd, int Folder, const std::string& Name) {
     return ::linkat(AT_FDCWD, self.c_str(), Folder, Name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-}  // namespace
-
-// ---- input -----------------------------------------------------------------
-
 // Opening with O_NONBLOCK keeps a FIFO (or a device that would wait for a
 // peer) from hanging the program. On the regular file that is all this
 // opens, the flag changes nothing, so it stays.
-TInputFile::TInputFile(const std::string& Path) {
-    int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+int OpenRegularFile(int Folder, const char* Name, TFileId& Id, std::uint64_t& Links) {
+    int fd = ::openat(Folder, Name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        return;
+        return -1;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return;
+        return -1;
     }
-    Handle = fd;
-    FileId = IdOf(info);
+    Id = IdOf(info);
     Links = static_cast<std::uint64_t>(info.st_nlink);
+    return fd;
+}
+
+}  // namespace
+
+// ---- folder ----------------------------------------------------------------
+
+// O_PATH: the folder is only named, never read, so a folder that may be
+// entered but not listed still serves.
+TFolder::TFolder(const std::string& Path) {
+    std::string folder = Path.substr(0, FileNameStart(Path));
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        OpenError = errno;
+    else
+        Handle = fd;
+}
+
+TFolder::TFolder(TFolder&& Other) noexcept
+    : Handle(std::exchange(Other.Handle, Closed)), OpenError(std::exchange(Other.OpenError, 0)) {}
+
+TFolder& TFolder::operator=(TFolder&& Other) noexcept {
+    if (this != &Other) {
+        CloseHandle(Handle, Closed);
+        Handle = std::exchange(Other.Handle, Closed);
+        OpenError = std::exchange(Other.OpenError, 0);
+    }
+    return *this;
+}
+
+TFolder::~TFolder() { CloseHandle(Handle, Closed); }
+
+// ---- input -----------------------------------------------------------------
+
+TInputFile::TInputFile(const std::string& Path) {
+    const int fd = OpenRegularFile(AT_FDCWD, Path.c_str(), FileId, Links);
+    Handle = fd < 0 ? Closed : fd;
+}
+
+TInputFile::TInputFile(const TFolder& Folder, const std::string& Name) {
+    if (!Folder.IsOpen())
+        return;
+    const int fd = OpenRegularFile(Descriptor(Folder.PlatformHandle()), Name.c_str(), FileId, Links);
+    Handle = fd < 0 ? Closed : fd;
 }
 
 TInputFile TInputFile::Adopt(std::intptr_t AHandle) {
@@ -177,19 +223,27 @@ std::ptrdiff_t TInputFile::Read(char* Buffer, std::size_t Size, int& Error) {
 // machine, is what this guards against, and speed matters.
 TReplacement::TReplacement() : Error(EBADF) {}
 
-TReplacement::TReplacement(const std::string& Path) : Error(0), Name(Path.substr(FileNameStart(Path))) {
-    const int folder = ::open(FolderOf(Path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) {
-        Error = errno;
-        return;
-    }
-    Folder = folder;
+TReplacement::TReplacement(const std::string& Path) : OwnFolder(Path), Error(0), Name(NameOf(Path)) {
+    Folder = OwnFolder.PlatformHandle();
+    Error = OwnFolder.Error();
+    if (Error == 0)
+        Begin();
+}
+
+TReplacement::TReplacement(const TFolder& AFolder, const std::string& AName)
+    : Folder(AFolder.PlatformHandle()), Error(AFolder.IsOpen() ? 0 : AFolder.Error()), Name(AName) {
+    if (Error == 0)
+        Begin();
+}
+
+void TReplacement::Begin() {
+    const int folder = Descriptor(Folder);
     struct stat old {};
     bool replaces = false;
     if ((Error = WhyNotReplaceable(folder, Name, replaces, old)) != 0)
         return;
     if (replaces)
-        ReplacedId = IdOf(old);
+        ReplacedVersion = VersionOf(old);
 
     // The new file takes the place of the old one in every respect the user
     // set: its permission bits and, where that may be given away, its owner.
@@ -207,17 +261,15 @@ TReplacement::TReplacement(const std::string& Path) : Error(0), Name(Path.substr
         }
     }
     while (fd < 0) {
-        Hidden = HiddenName();
-        HiddenNote = NoteHidden(folder, Hidden.c_str());
-        fd = ::openat(folder, Hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-        if (fd < 0) {
-            const int error = errno;
-            UnnoteHidden(std::exchange(HiddenNote, -1));
-            Hidden.clear();
-            if (error != EEXIST) {
-                Error = error;
-                return;
-            }
+        const std::string hidden = HiddenName();
+        THoldEndingSignals hold;
+        fd = ::openat(folder, hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd >= 0) {
+            Hidden = hidden;
+            HiddenNote = NoteHidden(folder, Hidden.c_str());
+        } else if (errno != EEXIST) {
+            Error = errno;
+            return;
         }
     }
     Handle = fd;
@@ -234,11 +286,14 @@ TReplacement::TReplacement(TReplacement&& Other) noexcept : Error(EBADF) { *this
 TReplacement& TReplacement::operator=(TReplacement&& Other) noexcept {
     if (this != &Other) {
         Discard();
+        const bool ownsFolder = Other.OwnFolder.IsOpen();
         Handle = std::exchange(Other.Handle, Closed);
-        Folder = std::exchange(Other.Folder, Closed);
+        OwnFolder = std::move(Other.OwnFolder);
+        Folder = ownsFolder ? OwnFolder.PlatformHandle() : std::exchange(Other.Folder, Closed);
+        Other.Folder = Closed;
         Error = std::exchange(Other.Error, EBADF);
-        FileId = Other.FileId;
-        ReplacedId = Other.ReplacedId;
+        ReplacedVersion = Other.ReplacedVersion;
+        CommittedVersion = Other.CommittedVersion;
         Name = std::move(Other.Name);
         Hidden = std::exchange(Other.Hidden, {});
         HiddenNote = std::exchange(Other.HiddenNote, -1);
@@ -278,27 +333,27 @@ bool TReplacement::Commit() {
     const int folder = Descriptor(Folder);
     struct stat info {};
     if (::fstat(fd, &info) == 0)
-        FileId = IdOf(info);
+        CommittedVersion = VersionOf(info);
     if (Hidden.empty()) {
         // Where nothing had the name, the unnamed file can simply take it:
         // linking never replaces, so a file that appeared meanwhile is
         // replaced the usual way below. Unnamed files exist on local file
         // systems only, where closing reports nothing that the writes did
         // not.
-        if (!ReplacedId && LinkUnnamed(fd, folder, Name)) {
+        if (!ReplacedVersion && LinkUnnamed(fd, folder, Name)) {
             Discard();
             return true;
         }
         for (;;) {
-            Hidden = HiddenName();
-            HiddenNote = NoteHidden(folder, Hidden.c_str());
-            if (LinkUnnamed(fd, folder, Hidden))
+            const std::string hidden = HiddenName();
+            THoldEndingSignals hold;
+            if (LinkUnnamed(fd, folder, hidden)) {
+                Hidden = hidden;
+                HiddenNote = NoteHidden(folder, Hidden.c_str());
                 break;
-            const int error = errno;
-            UnnoteHidden(std::exchange(HiddenNote, -1));
-            Hidden.clear();
-            if (error != EEXIST) {
-                Error = error;
+            }
+            if (errno != EEXIST) {
+                Error = errno;
                 Discard();
                 return false;
             }
@@ -307,13 +362,21 @@ bool TReplacement::Commit() {
     // A failing close can be the first sign of a write that never reached
     // the disk (NFS, quotas): it must come before the old file is given up.
     Handle = Closed;
-    if (::close(fd) != 0 || ::renameat(folder, Hidden.c_str(), folder, Name.c_str()) != 0) {
+    if (::close(fd) != 0) {
         Error = errno;
         Discard();
         return false;
     }
-    UnnoteHidden(std::exchange(HiddenNote, -1));
-    Hidden.clear();
+    {
+        THoldEndingSignals hold;
+        if (::renameat(folder, Hidden.c_str(), folder, Name.c_str()) != 0) {
+            Error = errno;
+            Discard();
+            return false;
+        }
+        UnnoteHidden(std::exchange(HiddenNote, -1));
+        Hidden.clear();
+    }
     Discard();
     return true;
 }
@@ -321,9 +384,13 @@ bool TReplacement::Commit() {
 void TReplacement::Discard() {
     CloseHandle(Handle, Closed);
     if (!Hidden.empty()) {
+        THoldEndingSignals hold;
         ::unlinkat(Descriptor(Folder), Hidden.c_str(), 0);
         UnnoteHidden(std::exchange(HiddenNote, -1));
         Hidden.clear();
     }
-    CloseHandle(Folder, Closed);
+    // A folder of its own is closed with the replacement; one it was given
+    // belongs to the caller.
+    Folder = Closed;
+    OwnFolder = TFolder();
 }

@@ -57,6 +57,16 @@ void InstallHandlers() {
 
 }  // namespace
 
+THoldEndingSignals::THoldEndingSignals() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : EndingSignals)
+        sigaddset(&ending, signal);
+    ::pthread_sigmask(SIG_BLOCK, &ending, &Before);
+}
+
+THoldEndingSignals::~THoldEndingSignals() { ::pthread_sigmask(SIG_SETMASK, &Before, nullptr); }
+
 int NoteHidden(int Folder, const char* Name) {
     if (Folder < 0 || std::strlen(Name) > NAME_MAX)
         return -1;

@@ -1,10 +1,26 @@
 #pragma once
 
+#include <signal.h>
+
 // Files that exist under a hidden name only for a moment (the content of a
 // replacement waiting to be renamed into place) must not stay behind when
 // the program is ended by Ctrl-C, a hang-up or a polite kill. While such a
 // name is noted here, those signals remove it before the program ends as
 // it would have. Only SIGKILL (and a crash) can leave it.
+
+// Holds back the ending signals of this thread while it lives, so that a
+// name and its note come and go together: a name is noted only once this
+// process has made it, and a note ends only once the name is gone.
+class THoldEndingSignals {
+public:
+    THoldEndingSignals();
+    ~THoldEndingSignals();
+    THoldEndingSignals(const THoldEndingSignals&) = delete;
+    THoldEndingSignals& operator=(const THoldEndingSignals&) = delete;
+
+private:
+    sigset_t Before;  // the thread's signal mask, restored at the end
+};
 
 // Notes the file Name in the open folder Folder; gives the note's number
 // for Unnote, or -1 when no more can be noted (the file is then simply not

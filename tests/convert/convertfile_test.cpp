@@ -292,6 +292,19 @@ TEST(ConvertFileDrop, SecondInputForOneOutputIsRefused) {
     EXPECT_EQ(ReadBytes(dir / "a.log"), "Upper:upper\r\n");
 }
 
+// A file system hands the id of a removed file to the next new one: a .log
+// that another program made meanwhile is no output of this drop.
+TEST(ConvertFileDrop, RecordHoldsTheOutputAsWritten) {
+    const TFileId first{1, 10}, second{1, 11};
+    const TFileVersion written{{1, 20}, 1000, 5};
+    TDropOutputs drop;
+    drop.Written(written, first);
+    EXPECT_TRUE(drop.WrittenFromAnother(written, second));
+    EXPECT_FALSE(drop.WrittenFromAnother(written, first));
+    EXPECT_FALSE(drop.WrittenFromAnother(TFileVersion{{1, 20}, 2000, 0}, second));
+    EXPECT_FALSE(drop.WrittenFromAnother(std::nullopt, second));
+}
+
 // ---- failures --------------------------------------------------------------
 
 TEST(ConvertFileFailure, InputThatCannotBeOpenedLeavesTheOutputAlone) {

@@ -137,6 +137,22 @@ TEST(Replacement, PathAsLongAsAPathCanBe) {
     EXPECT_EQ(ReadBytes(path), "new");
 }
 
+// The folder is the one opened at the start: renamed or swapped for a link
+// meanwhile, the new file still lands beside the old one, never elsewhere.
+TEST(Replacement, StaysInTheFolderItBeganIn) {
+    TScratchFolder dir;
+    dir.File("logs/out.log", "old");
+    const std::string elsewhere = dir.Folder("elsewhere");
+    const TFolder folder(dir / "logs/out.log");
+    TReplacement file(folder, "out.log");
+    std::filesystem::rename(dir / "logs", dir / "logs.old");
+    std::filesystem::create_directory_symlink(elsewhere, dir / "logs");
+    WriteText(file, "new");
+    EXPECT_TRUE(file.Commit());
+    EXPECT_EQ(ReadBytes(dir / "logs.old/out.log"), "new");
+    EXPECT_EQ(NamesIn(elsewhere), TNames{});
+}
+
 TEST(Replacement, FolderIsNeverReplaced) {
     TScratchFolder dir;
     dir.Folder("out.log");

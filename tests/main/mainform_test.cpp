@@ -335,7 +335,7 @@ private slots:
         const QByteArray Plain("a.txt");
         QTest::newRow("Shift-JIS name") << QByteArray("file://$DIR/%95%5C.txt\r\n") << ShiftJis;
         QTest::newRow("lower-case escapes") << QByteArray("file://$DIR/%95%5c.txt") << ShiftJis;
-        QTest::newRow("escaped slash") << QByteArray("file://$DIR%2F%95%5C.txt\r\n") << ShiftJis;
+        QTest::newRow("escaped slash") << QByteArray("file://$DIR%2F%95%5C.txt\r\n") << QByteArray();
         QTest::newRow("localhost") << QByteArray("file://localhost$DIR/a.txt\r\n") << Plain;
         QTest::newRow("this host") << QByteArray("file://$HOST$DIR/a.txt\r\n") << Plain;
         QTest::newRow("no authority") << QByteArray("file:$DIR/a.txt\r\n") << Plain;

@@ -30,7 +30,6 @@ TEST(UriList, PathsArriveAsTheEscapedBytes) {
         {"Shift-JIS bytes", "file:///logs/%95%5C.txt\r\n", {"/logs/\x95\x5c.txt"}},
         {"lower-case hex", "file:///logs/%95%5c%82%a0.txt", {"/logs/\x95\x5c\x82\xa0.txt"}},
         {"UTF-8 stays bytes", "file:///%E5%A4%AA.txt", {"/\xe5\xa4\xaa.txt"}},
-        {"escaped slash is a slash", "file:///logs%2Fa.txt", {"/logs/a.txt"}},
         {"escaped percent", "file:///100%25.txt", {"/100%.txt"}},
         {"unescaped bytes taken as they are", "file:///logs/\x95\x5c.txt", {"/logs/\x95\x5c.txt"}},
         {"space", "file:///my%20logs/a.txt", {"/my logs/a.txt"}},
@@ -73,9 +72,14 @@ TEST(UriList, UnusableEntriesAreLeftOutNotGuessed) {
         {"one digit at the end", "file:///a.txt%4", {}},
         {"escaped NUL", "file:///a%00.txt", {}},
         {"raw NUL", std::string("file:///a\0.txt", 14), {}},
-        {"query", "file:///logs/a.txt?x=1", {"/logs/a.txt"}},
-        {"fragment", "file:///logs/a.txt#top", {"/logs/a.txt"}},
-        {"malformed escape past the query", "file:///a.txt?%zz", {"/a.txt"}},
+        // A name holds no "/": an escaped one would name another file.
+        {"escaped slash", "file:///logs%2Fa.txt", {}},
+        {"escaped way up", "file:///logs/%2e%2e%2fsecret.txt", {}},
+        // Unescaped, these are names whose sender did not escape them; where
+        // the name ends would be a guess.
+        {"raw question mark", "file:///logs/a.txt?x=1", {}},
+        {"raw hash", "file:///logs#2.txt", {}},
+        {"share on another machine", "file:////server/share/a.txt", {}},
     };
     for (const TCase& Case : Cases)
         ExpectPaths(Case);
@@ -85,6 +89,7 @@ TEST(UriList, LinesCommentsAndOrder) {
     const TCase Cases[] = {
         {"CR LF", "file:///a.txt\r\nfile:///b.txt\r\n", {"/a.txt", "/b.txt"}},
         {"bare LF", "file:///a.txt\nfile:///b.txt", {"/a.txt", "/b.txt"}},
+        {"bare CR", "file:///a.txt\rfile:///b.txt\r", {"/a.txt", "/b.txt"}},
         {"no line end", "file:///a.txt", {"/a.txt"}},
         {"comments", "# from the file manager\r\nfile:///a.txt\r\n#file:///b.txt\r\n", {"/a.txt"}},
         {"blank lines", "\r\n\r\nfile:///a.txt\r\n\r\n  \r\nfile:///b.txt\r\n", {"/a.txt", "/b.txt"}},
