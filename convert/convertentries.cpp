@@ -1,0 +1,364 @@
+// The conversion loop: one pass over the bytes of the log, block by block.
+//
+// A line that is no header of a selected channel is passed over where it
+// lies in the input block, never copied. A message goes from the input block
+// to the output buffer, its CRs left out on the way. Only a header is held,
+// from its first selected tag on, and only when it does not lie whole in
+// one block or holds a CR before its end: memory stays the fixed buffers
+// plus the longest such header, however long the messages and other lines.
+//
+// Most lines lie whole in the block with no CR but the one before their LF;
+// they take the fast way, where every byte is looked at once by the search
+// for LF, CR and "<". Every other line (one that runs past the end of the
+// block, holds a CR within, or is longer than any block) takes the streamed
+// way, which carries what it has seen of the line across blocks and reads
+// its bytes as if every CR were gone, as the rules of a log say.
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "bytescan.h"
+#include "convertfile.h"
+
+namespace {
+
+constexpr std::string_view PartyTag = "<Party>";
+constexpr std::string_view PublicTag = "<Public>";
+// The name field starts this many bytes after the first byte of the tag, for
+// both tags: "<Party>" and two bytes more, "<Public>" and one byte more.
+constexpr std::size_t NameFieldOffset = 9;
+constexpr std::size_t LongestTag = PublicTag.size();
+// "（", the full-width opening parenthesis, in code page 932.
+constexpr unsigned char FullWidthParenLead = 0x81;
+constexpr unsigned char FullWidthParenTrail = 0x69;
+
+constexpr int NoByte = -1;
+
+// The speaker's name: the name field up to its last "(".
+std::string_view NameIn(std::string_view Field) { return Field.substr(0, Field.rfind('(')); }
+
+// How many bytes of Tag end the bytes seen so far, after Seen of them did
+// and Byte came. "<" stands only at the start of either tag, so a broken
+// match can only start again at a "<".
+std::size_t MatchOn(std::size_t Seen, char Byte, std::string_view Tag) {
+    if (Byte == Tag[Seen])
+        return Seen + 1;
+    return Byte == '<' ? 1 : 0;
+}
+
+class TEntryConverter {
+public:
+    TEntryConverter(TTextInput& AInput, TTextOutput& AOutput, const ConversionOptions& Options)
+        : Input(AInput),
+          Output(AOutput),
+          Party(Options.PartySelected()),
+          Public(Options.PublicSelected()),
+          ExceptPlSay(Options.ExceptPlSay),
+          Next(AInput.BlockBegin()),
+          End(AInput.BlockEnd()) {}
+    ~TEntryConverter() { Input.Advance(Next); }
+    TEntryConverter(const TEntryConverter&) = delete;
+    TEntryConverter& operator=(const TEntryConverter&) = delete;
+
+    void Run();
+
+private:
+    enum class TLine { Header, Other, Ended };
+
+    bool NextHeader();
+    TLine StreamedLine();
+    void Message();
+    int PeekContentByte();
+    void CopyRestOfLine();
+    void SkipRestOfLine();
+    void BeginEntry();
+    bool Refill();
+
+    TTextInput& Input;
+    TTextOutput& Output;
+    const bool Party;
+    const bool Public;
+    const bool ExceptPlSay;
+    // The unread bytes of the input's current block.
+    const char* Next;
+    const char* End;
+    // The name of the entry being converted: in the input block while
+    // NameInBlock, otherwise in Held.
+    std::string_view Name;
+    bool NameInBlock = false;
+    // A header taken the streamed way, from its name field on.
+    std::string Held;
+    // The number the next output line takes; a 64-bit count cannot wrap on
+    // any log.
+    std::int64_t Line = 1;
+};
+
+void TEntryConverter::Run() {
+    // After a failed write nothing more can reach the output: reading on
+    // would only delay the report.
+    while (!Output.Failed()) {
+        if (!NextHeader())
+            return;
+        Message();
+    }
+}
+
+// Takes the next block. A name that lies in the old one is copied first:
+// it is written only once its message has decided to keep it.
+bool TEntryConverter::Refill() {
+    if (NameInBlock) {
+        Held.assign(Name);
+        Name = Held;
+        NameInBlock = false;
+    }
+    Input.Advance(End);
+    if (!Input.Refill()) {
+        Next = End = Input.BlockEnd();
+        // A failed read is not the end of the log.
+        if (Input.Failed())
+            throw TReadFailure{Input.Error()};
+        return false;
+    }
+    Next = Input.BlockBegin();
+    End = Input.BlockEnd();
+    return true;
+}
+
+// Reads lines up to and including the next header of a selected channel,
+// and sets Name. False when the input ends first: a last line without a
+// line break is never taken as a header.
+bool TEntryConverter::NextHeader() {
+    NameInBlock = false;
+    for (;;) {
+        const char* p = Next;
+        const char* const e = End;
+        // The fast way, line after line within the block.
+        while (p != e) {
+            const char* const line = p;
+            const char* tag = nullptr;
+            const char* publicTag = nullptr;
+            const char* hit;
+            // The tags first: the party tag wins wherever it stands, the
+            // public one counts where there is none.
+            for (;;) {
+                hit = FindFirstOf<'<', '\r', '\n'>(p, e);
+                if (hit == e || *hit != '<')
+                    break;
+                // A tag can straddle the end of the block.
+                if (static_cast<std::size_t>(e - hit) < LongestTag) {
+                    hit = e;
+                    break;
+                }
+                if (Party && std::memcmp(hit, PartyTag.data(), PartyTag.size()) == 0) {
+                    tag = hit;
+                    break;
+                }
+                if (Public && publicTag == nullptr && std::memcmp(hit, PublicTag.data(), PublicTag.size()) == 0) {
+                    publicTag = hit;
+                    if (!Party) {
+                        tag = hit;
+                        break;
+                    }
+                }
+                p = hit + 1;
+            }
+            if (tag != nullptr)
+                hit = FindFirstOf<'\r', '\n'>(tag + PartyTag.size(), e);
+            else
+                tag = publicTag;
+            const char* const contentEnd = hit;
+            if (hit != e && *hit == '\r' && hit + 1 != e && hit[1] == '\n')
+                ++hit;
+            if (hit == e || *hit != '\n') {
+                // Past the block's end, or a CR within: the streamed way.
+                p = line;
+                break;
+            }
+            p = hit + 1;
+            if (tag != nullptr) {
+                const char* const field = tag + NameFieldOffset;
+                // Past the line's end the field is empty.
+                Name = field < contentEnd ? NameIn({field, static_cast<std::size_t>(contentEnd - field)})
+                                          : std::string_view(contentEnd, 0);
+                NameInBlock = true;
+                Next = p;
+                return true;
+            }
+        }
+        Next = p;
+        if (p == e) {
+            if (!Refill())
+                return false;
+            continue;
+        }
+        switch (StreamedLine()) {
+            case TLine::Header:
+                return true;
+            case TLine::Ended:
+                return false;
+            case TLine::Other:
+                break;
+        }
+    }
+}
+
+// Reads one line from Next, across as many blocks as it takes, and tells
+// whether it was a header of a selected channel (Name is then set, in
+// Held). The tags are matched byte by byte as they come, CRs left out, so
+// that a tag split by a CR or by the end of a block is still found; the
+// runs of bytes in between, which cannot start a tag, are passed over or,
+// inside the name field, appended whole.
+TEntryConverter::TLine TEntryConverter::StreamedLine() {
+    Held.clear();
+    // How many bytes of each tag end what has been read of the line.
+    std::size_t partySeen = 0;
+    std::size_t publicSeen = 0;
+    bool partyFound = false;
+    bool publicFound = false;
+    // Bytes of the line still to come before the name field starts.
+    std::size_t toField = 0;
+    for (;;) {
+        const char* p = Next;
+        const char* const e = End;
+        while (p != e) {
+            const bool seeking = (Party && !partyFound) || (Public && !publicFound && !partyFound);
+            const bool inField = partyFound || publicFound;
+            if (partySeen == 0 && publicSeen == 0 && toField == 0) {
+                const char* const stop = seeking ? FindFirstOf<'<', '\r', '\n'>(p, e) : FindFirstOf<'\r', '\n'>(p, e);
+                if (inField)
+                    Held.append(p, stop);
+                p = stop;
+                if (p == e)
+                    break;
+            }
+            const char c = *p++;
+            if (c == '\n') {
+                Next = p;
+                if (!inField)
+                    return TLine::Other;
+                Name = NameIn(Held);
+                return TLine::Header;
+            }
+            if (c == '\r')
+                continue;
+            if (toField > 0)
+                --toField;
+            else if (inField)
+                Held.push_back(c);
+            if (Party && !partyFound) {
+                partySeen = MatchOn(partySeen, c, PartyTag);
+                if (partySeen == PartyTag.size()) {
+                    partyFound = true;
+                    partySeen = publicSeen = 0;
+                    Held.clear();
+                    toField = NameFieldOffset - PartyTag.size();
+                    continue;
+                }
+            }
+            if (Public && !publicFound && !partyFound) {
+                publicSeen = MatchOn(publicSeen, c, PublicTag);
+                if (publicSeen == PublicTag.size()) {
+                    publicFound = true;
+                    publicSeen = 0;
+                    Held.clear();
+                    toField = NameFieldOffset - PublicTag.size();
+                }
+            }
+        }
+        Next = e;
+        if (!Refill())
+            return TLine::Ended;
+    }
+}
+
+// The first byte of the line's content from Next on, CRs passed over and
+// consumed, the byte itself not; LF for an empty rest of line, NoByte at the
+// end of the input.
+int TEntryConverter::PeekContentByte() {
+    for (;;) {
+        while (Next != End && *Next == '\r')
+            ++Next;
+        if (Next != End)
+            return static_cast<unsigned char>(*Next);
+        if (!Refill())
+            return NoByte;
+    }
+}
+
+void TEntryConverter::BeginEntry() {
+    Output.WriteVerbatim(Name);
+    Output.WriteVerbatim(":", 1);
+    NameInBlock = false;
+}
+
+// The line after a header is its message, whatever it holds; at the end of
+// the input it is empty or the unterminated last line.
+void TEntryConverter::Message() {
+    if (ExceptPlSay) {
+        // The first byte or two decide, before anything is written.
+        const int first = PeekContentByte();
+        if (first == NoByte || first == '\n')
+            throw TInvalidEntry{Line};
+        if (first == '(') {
+            SkipRestOfLine();
+            return;
+        }
+        if (first == FullWidthParenLead) {
+            ++Next;
+            if (PeekContentByte() == FullWidthParenTrail) {
+                SkipRestOfLine();
+                return;
+            }
+            BeginEntry();
+            Output.WriteVerbatim("\x81", 1);
+        } else {
+            BeginEntry();
+        }
+    } else {
+        BeginEntry();
+    }
+    CopyRestOfLine();
+    Output.WriteVerbatim("\r\n", 2);
+    ++Line;
+}
+
+void TEntryConverter::CopyRestOfLine() {
+    for (;;) {
+        const char* p = Next;
+        const char* const e = End;
+        for (;;) {
+            const char* const hit = FindFirstOf<'\r', '\n'>(p, e);
+            Output.WriteVerbatim(p, static_cast<std::size_t>(hit - p));
+            if (hit == e)
+                break;
+            p = hit + 1;
+            if (*hit == '\n') {
+                Next = p;
+                return;
+            }
+        }
+        Next = e;
+        if (!Refill())
+            return;
+    }
+}
+
+void TEntryConverter::SkipRestOfLine() {
+    for (;;) {
+        const char* const lf = FindFirstOf<'\n'>(Next, End);
+        if (lf != End) {
+            Next = lf + 1;
+            return;
+        }
+        Next = End;
+        if (!Refill())
+            return;
+    }
+}
+
+}  // namespace
+
+void ConvertEntries(TTextInput& Input, TTextOutput& Output, const ConversionOptions& Options) {
+    TEntryConverter(Input, Output, Options).Run();
+}
