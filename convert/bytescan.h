@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -34,6 +35,15 @@ inline unsigned HitsIn(__m128i Block) {
     ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(Block, _mm_set1_epi8(Wanted)))), ...);
     return static_cast<unsigned>(_mm_movemask_epi8(hits));
 }
+
+// The same for the 64 bytes from Bytes on.
+template <char... Wanted>
+inline std::uint64_t HitsIn64(const char* Bytes) {
+    std::uint64_t hits = 0;
+    for (int i = 0; i < 64; i += 16)
+        hits |= std::uint64_t{HitsIn<Wanted...>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + i)))} << i;
+    return hits;
+}
 #endif
 
 }  // namespace bytescan_detail
@@ -43,6 +53,14 @@ inline unsigned HitsIn(__m128i Block) {
 template <char... Wanted>
 inline const char* FindFirstOf(const char* From, const char* To) {
 #if TAVIMOR_SCAN_SSE2
+    // Sixty-four bytes a round: nearly every line of a log ends within the
+    // first, so the loop's end is foreseen instead of mispredicted.
+    while (To - From >= 64) {
+        const std::uint64_t hits = bytescan_detail::HitsIn64<Wanted...>(From);
+        if (hits != 0)
+            return From + std::countr_zero(hits);
+        From += 64;
+    }
     while (To - From >= 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From));
         if (const unsigned hits = bytescan_detail::HitsIn<Wanted...>(block); hits != 0)
@@ -52,3 +70,65 @@ inline const char* FindFirstOf(const char* From, const char* To) {
 #endif
     return FindFirstOfPlain<Wanted...>(From, To);
 }
+
+// Copies the bytes of [From, To) to Out, advancing Out, up to the first one
+// of Wanted or until Out reaches OutEnd, and gives where it stopped in
+// [From, To]: at a byte of Wanted (not copied), at To, or at the first byte
+// that found no room. One pass over the bytes, where a search followed by
+// a copy would make two.
+template <char... Wanted>
+inline const char* CopyUntil(const char* From, const char* To, char*& Out, char* const OutEnd) {
+#if TAVIMOR_SCAN_SSE2
+    while (To - From >= 64 && OutEnd - Out >= 64) {
+        for (int i = 0; i < 64; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + i)));
+        if (const std::uint64_t hits = bytescan_detail::HitsIn64<Wanted...>(From); hits != 0) {
+            const int copied = std::countr_zero(hits);
+            Out += copied;
+            return From + copied;
+        }
+        From += 64;
+        Out += 64;
+    }
+    while (To - From >= 16 && OutEnd - Out >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From));
+        // Stored whole, hits or not: the bytes past a hit are room still
+        // free, written over by what comes next.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), block);
+        if (const unsigned hits = bytescan_detail::HitsIn<Wanted...>(block); hits != 0) {
+            const int copied = std::countr_zero(hits);
+            Out += copied;
+            return From + copied;
+        }
+        From += 16;
+        Out += 16;
+    }
+#endif
+    while (From != To && Out != OutEnd && ((*From != Wanted) && ...))
+        *Out++ = *From++;
+    return From;
+}
+
+// The last byte equal to Wanted in [From, To), or null when there is none.
+// Any byte from Floor on may be read as well: a short run before To then
+// still takes one comparison of sixteen bytes instead of a loop.
+template <char Wanted>
+inline const char* FindLast(const char* Floor, const char* From, const char* To) {
+#if TAVIMOR_SCAN_SSE2
+    while (To > From && To - Floor >= 16) {
+        const char* const base = To - 16;
+        unsigned hits = bytescan_detail::HitsIn<Wanted>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base)));
+        if (base < From)
+            hits &= ~0u << (From - base);
+        if (hits != 0)
+            return base + (31 - std::countl_zero(hits));
+        To = base;
+    }
+#endif
+    while (To > From)
+        if (*--To == Wanted)
+            return To;
+    return nullptr;
+}
+

@@ -15,6 +15,7 @@
 // its bytes as if every CR were gone, as the rules of a log say.
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,7 @@ public:
           Party(Options.PartySelected()),
           Public(Options.PublicSelected()),
           ExceptPlSay(Options.ExceptPlSay),
+          BlockStart(AInput.BlockBegin()),
           Next(AInput.BlockBegin()),
           End(AInput.BlockEnd()) {}
     ~TEntryConverter() { Input.Advance(Next); }
@@ -80,7 +82,8 @@ private:
     const bool Party;
     const bool Public;
     const bool ExceptPlSay;
-    // The unread bytes of the input's current block.
+    // The input's current block, and its unread bytes from Next on.
+    const char* BlockStart;
     const char* Next;
     const char* End;
     // The name of the entry being converted: in the input block while
@@ -120,7 +123,7 @@ bool TEntryConverter::Refill() {
             throw TReadFailure{Input.Error()};
         return false;
     }
-    Next = Input.BlockBegin();
+    BlockStart = Next = Input.BlockBegin();
     End = Input.BlockEnd();
     return true;
 }
@@ -177,10 +180,12 @@ bool TEntryConverter::NextHeader() {
             }
             p = hit + 1;
             if (tag != nullptr) {
-                const char* const field = tag + NameFieldOffset;
-                // Past the line's end the field is empty.
-                Name = field < contentEnd ? NameIn({field, static_cast<std::size_t>(contentEnd - field)})
-                                          : std::string_view(contentEnd, 0);
+                // The name field, empty when the line ends first, up to its
+                // last "(".
+                const char* const field =
+                    static_cast<std::size_t>(contentEnd - tag) > NameFieldOffset ? tag + NameFieldOffset : contentEnd;
+                const char* const paren = FindLast<'('>(BlockStart, field, contentEnd);
+                Name = std::string_view(field, static_cast<std::size_t>((paren ? paren : contentEnd) - field));
                 NameInBlock = true;
                 Next = p;
                 return true;
@@ -286,9 +291,19 @@ int TEntryConverter::PeekContentByte() {
     }
 }
 
+// Writes the name and ":".
 void TEntryConverter::BeginEntry() {
-    Output.WriteVerbatim(Name);
-    Output.WriteVerbatim(":", 1);
+    // A short name in the block is copied as sixteen bytes at once, the
+    // bytes after it overwritten by what follows.
+    if (NameInBlock && Name.size() < 16 && End - Name.data() >= 16) {
+        const std::span<char> room = Output.Free(32);
+        std::memcpy(room.data(), Name.data(), 16);
+        room[Name.size()] = ':';
+        Output.Filled(room.data() + Name.size() + 1);
+    } else {
+        Output.WriteVerbatim(Name);
+        Output.WriteVerbatim(":", 1);
+    }
     NameInBlock = false;
 }
 
@@ -319,28 +334,57 @@ void TEntryConverter::Message() {
         BeginEntry();
     }
     CopyRestOfLine();
-    Output.WriteVerbatim("\r\n", 2);
     ++Line;
 }
 
+// Copies the message from Next to the end of its line, CRs left out, and
+// ends the output line.
 void TEntryConverter::CopyRestOfLine() {
+    // Enough for the longest piece written without a look at the room left:
+    // sixteen bytes at a time, and CR LF.
+    constexpr std::size_t MinRoom = 64;
+    std::span<char> room = Output.Free(MinRoom);
+    char* out = room.data();
+    char* outEnd = out + room.size();
     for (;;) {
         const char* p = Next;
         const char* const e = End;
         for (;;) {
-            const char* const hit = FindFirstOf<'\r', '\n'>(p, e);
-            Output.WriteVerbatim(p, static_cast<std::size_t>(hit - p));
-            if (hit == e)
+            p = CopyUntil<'\r', '\n'>(p, e, out, outEnd);
+            if (p == e)
                 break;
-            p = hit + 1;
-            if (*hit == '\n') {
-                Next = p;
+            if (*p == '\r' && p + 1 != e && p[1] == '\n')
+                ++p;
+            if (*p == '\n') {
+                if (outEnd - out >= 2) {
+                    out[0] = '\r';
+                    out[1] = '\n';
+                    Output.Filled(out + 2);
+                } else {
+                    Output.Filled(out);
+                    Output.WriteVerbatim("\r\n", 2);
+                }
+                Next = p + 1;
                 return;
             }
+            if (*p == '\r') {
+                ++p;
+            } else {
+                Output.Filled(out);
+                room = Output.Free(MinRoom);
+                out = room.data();
+                outEnd = out + room.size();
+            }
         }
+        Output.Filled(out);
         Next = e;
-        if (!Refill())
+        if (!Refill()) {
+            Output.WriteVerbatim("\r\n", 2);
             return;
+        }
+        room = Output.Free(MinRoom);
+        out = room.data();
+        outEnd = out + room.size();
     }
 }
 

@@ -114,6 +114,15 @@ void TTextOutput::Flush() {
     Used = 0;
 }
 
+void TTextOutput::MakeRoom() {
+    if (!Buffer) {
+        Buffer = std::make_unique_for_overwrite<char[]>(BlockSize);
+        Used = 0;
+    } else if (Used > 0) {
+        Flush();
+    }
+}
+
 void TTextOutput::Append(const char* Bytes, std::size_t Count) {
     while (Count > 0 && !Failed()) {
         std::size_t room = std::min(Count, BlockSize - Used);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -123,6 +124,16 @@ public:
         }
     }
     void WriteVerbatim(std::string_view Bytes) { WriteVerbatim(Bytes.data(), Bytes.size()); }
+    // The free part of the buffer, for a writer that copies bytes into it
+    // itself, verbatim: at least AtLeast bytes (no more than 64 KiB), the
+    // buffer written out first where fewer are free. Filled(To) then tells
+    // where the writer stopped. Writes after a failure go nowhere, as ever.
+    std::span<char> Free(std::size_t AtLeast) {
+        if (BlockSize - Used < AtLeast || !Buffer)
+            MakeRoom();
+        return {Buffer.get() + Used, BlockSize - Used};
+    }
+    void Filled(const char* To) { Used = static_cast<std::size_t>(To - Buffer.get()); }
     // Writes what is buffered and puts the file in place of the old one.
     // Returns !Failed(); on failure the old file stays as it was.
     bool Close();
@@ -135,6 +146,7 @@ public:
 
 private:
     void Flush();
+    void MakeRoom();
     void Append(const char* Bytes, std::size_t Count);
 
     static constexpr std::size_t BlockSize = 64 * 1024;
