@@ -5,9 +5,11 @@
 // at a time where the processor has SSE2 (every x86-64 processor, with GCC,
 // Clang and MinGW alike); elsewhere a plain loop gives the same answer.
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -71,45 +73,6 @@ inline const char* FindFirstOf(const char* From, const char* To) {
     return FindFirstOfPlain<Wanted...>(From, To);
 }
 
-// Copies the bytes of [From, To) to Out, advancing Out, up to the first one
-// of Wanted or until Out reaches OutEnd, and gives where it stopped in
-// [From, To]: at a byte of Wanted (not copied), at To, or at the first byte
-// that found no room. One pass over the bytes, where a search followed by
-// a copy would make two.
-template <char... Wanted>
-inline const char* CopyUntil(const char* From, const char* To, char*& Out, char* const OutEnd) {
-#if TAVIMOR_SCAN_SSE2
-    while (To - From >= 64 && OutEnd - Out >= 64) {
-        for (int i = 0; i < 64; i += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + i),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + i)));
-        if (const std::uint64_t hits = bytescan_detail::HitsIn64<Wanted...>(From); hits != 0) {
-            const int copied = std::countr_zero(hits);
-            Out += copied;
-            return From + copied;
-        }
-        From += 64;
-        Out += 64;
-    }
-    while (To - From >= 16 && OutEnd - Out >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From));
-        // Stored whole, hits or not: the bytes past a hit are room still
-        // free, written over by what comes next.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), block);
-        if (const unsigned hits = bytescan_detail::HitsIn<Wanted...>(block); hits != 0) {
-            const int copied = std::countr_zero(hits);
-            Out += copied;
-            return From + copied;
-        }
-        From += 16;
-        Out += 16;
-    }
-#endif
-    while (From != To && Out != OutEnd && ((*From != Wanted) && ...))
-        *Out++ = *From++;
-    return From;
-}
-
 // The last byte equal to Wanted in [From, To), or null when there is none.
 // Any byte from Floor on may be read as well: a short run before To then
 // still takes one comparison of sixteen bytes instead of a loop.
@@ -130,5 +93,39 @@ inline const char* FindLast(const char* Floor, const char* From, const char* To)
         if (*--To == Wanted)
             return To;
     return nullptr;
+}
+
+// For each of Wanted, the places where it stands among the 64 bytes from
+// From on (bit i for From[i]), none at or past To. With these at hand a
+// reader finds the next LF, CR or whatever it looks for with a shift and a
+// bit search, however many times it looks within the 64 bytes.
+template <char... Wanted>
+inline std::array<std::uint64_t, sizeof...(Wanted)> MarksIn64(const char* From, const char* To) {
+    std::array<std::uint64_t, sizeof...(Wanted)> marks{};
+    const std::size_t size = To - From >= 64 ? 64 : static_cast<std::size_t>(To - From);
+#if TAVIMOR_SCAN_SSE2
+    alignas(16) char padded[64];
+    if (size < 64) {
+        // Only the bytes of the run are read; the marks of the padding are
+        // cleared below.
+        std::memset(padded, 0, sizeof padded);
+        std::memcpy(padded, From, size);
+        From = padded;
+    }
+    for (int i = 0; i < 64; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + i));
+        std::size_t which = 0;
+        ((marks[which++] |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(Wanted))))} << i), ...);
+    }
+    if (size < 64)
+        for (std::uint64_t& mark : marks)
+            mark &= (std::uint64_t{1} << size) - 1;
+#else
+    for (std::size_t i = 0; i < size; ++i) {
+        std::size_t which = 0;
+        ((marks[which++] |= std::uint64_t{From[i] == Wanted} << i), ...);
+    }
+#endif
+    return marks;
 }
 

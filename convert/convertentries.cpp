@@ -14,6 +14,8 @@
 // way, which carries what it has seen of the line across blocks and reads
 // its bytes as if every CR were gone, as the rules of a log say.
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
@@ -68,6 +70,9 @@ public:
 private:
     enum class TLine { Header, Other, Ended };
 
+    template <bool Tags>
+    const char* FindMarked(const char* From);
+    void CopyOut(const char* From, const char* To);
     bool NextHeader();
     TLine StreamedLine();
     void Message();
@@ -86,6 +91,12 @@ private:
     const char* BlockStart;
     const char* Next;
     const char* End;
+    // Where LF, CR and "<" stand among the 64 bytes of the block from
+    // MarksBase on; null until they are first needed in a block.
+    const char* MarksBase = nullptr;
+    std::uint64_t LfMarks = 0;
+    std::uint64_t CrMarks = 0;
+    std::uint64_t TagMarks = 0;
     // The name of the entry being converted: in the input block while
     // NameInBlock, otherwise in Held.
     std::string_view Name;
@@ -125,7 +136,46 @@ bool TEntryConverter::Refill() {
     }
     BlockStart = Next = Input.BlockBegin();
     End = Input.BlockEnd();
+    MarksBase = nullptr;
     return true;
+}
+
+// The first LF or CR, with Tags also the first "<", from From on in the
+// block; End when there is none. Each byte of the block is marked once,
+// 64 at a time; a line is then found with a shift and a bit search.
+template <bool Tags>
+const char* TEntryConverter::FindMarked(const char* From) {
+    for (;;) {
+        if (MarksBase == nullptr || static_cast<std::size_t>(From - MarksBase) >= 64) {
+            if (From == End)
+                return End;
+            const auto [lf, cr, tag] = MarksIn64<'\n', '\r', '<'>(From, End);
+            MarksBase = From;
+            LfMarks = lf;
+            CrMarks = cr;
+            TagMarks = tag;
+        }
+        const std::uint64_t marks = LfMarks | CrMarks | (Tags ? TagMarks : 0);
+        if (const std::uint64_t ahead = marks >> (From - MarksBase); ahead != 0)
+            return From + std::countr_zero(ahead);
+        if (End - MarksBase <= 64)
+            return End;
+        From = MarksBase + 64;
+    }
+}
+
+// Writes the bytes of [From, To), which lie in the block.
+void TEntryConverter::CopyOut(const char* From, const char* To) {
+    const auto size = static_cast<std::size_t>(To - From);
+    // A short piece goes as 32 bytes at once, the bytes after it
+    // overwritten by what follows.
+    if (size <= 32 && End - From >= 32) {
+        const std::span<char> room = Output.Free(64);
+        std::memcpy(room.data(), From, 32);
+        Output.Filled(room.data() + size);
+    } else {
+        Output.WriteVerbatim(From, size);
+    }
 }
 
 // Reads lines up to and including the next header of a selected channel,
@@ -145,7 +195,7 @@ bool TEntryConverter::NextHeader() {
             // The tags first: the party tag wins wherever it stands, the
             // public one counts where there is none.
             for (;;) {
-                hit = FindFirstOf<'<', '\r', '\n'>(p, e);
+                hit = FindMarked<true>(p);
                 if (hit == e || *hit != '<')
                     break;
                 // A tag can straddle the end of the block.
@@ -167,7 +217,7 @@ bool TEntryConverter::NextHeader() {
                 p = hit + 1;
             }
             if (tag != nullptr)
-                hit = FindFirstOf<'\r', '\n'>(tag + PartyTag.size(), e);
+                hit = FindMarked<false>(tag + PartyTag.size());
             else
                 tag = publicTag;
             const char* const contentEnd = hit;
@@ -340,51 +390,25 @@ void TEntryConverter::Message() {
 // Copies the message from Next to the end of its line, CRs left out, and
 // ends the output line.
 void TEntryConverter::CopyRestOfLine() {
-    // Enough for the longest piece written without a look at the room left:
-    // sixteen bytes at a time, and CR LF.
-    constexpr std::size_t MinRoom = 64;
-    std::span<char> room = Output.Free(MinRoom);
-    char* out = room.data();
-    char* outEnd = out + room.size();
     for (;;) {
         const char* p = Next;
-        const char* const e = End;
         for (;;) {
-            p = CopyUntil<'\r', '\n'>(p, e, out, outEnd);
-            if (p == e)
+            const char* const hit = FindMarked<false>(p);
+            CopyOut(p, hit);
+            if (hit == End)
                 break;
-            if (*p == '\r' && p + 1 != e && p[1] == '\n')
-                ++p;
-            if (*p == '\n') {
-                if (outEnd - out >= 2) {
-                    out[0] = '\r';
-                    out[1] = '\n';
-                    Output.Filled(out + 2);
-                } else {
-                    Output.Filled(out);
-                    Output.WriteVerbatim("\r\n", 2);
-                }
-                Next = p + 1;
+            if (*hit == '\n' || (hit + 1 != End && hit[1] == '\n')) {
+                Output.WriteVerbatim("\r\n", 2);
+                Next = hit + (*hit == '\n' ? 1 : 2);
                 return;
             }
-            if (*p == '\r') {
-                ++p;
-            } else {
-                Output.Filled(out);
-                room = Output.Free(MinRoom);
-                out = room.data();
-                outEnd = out + room.size();
-            }
+            p = hit + 1;
         }
-        Output.Filled(out);
-        Next = e;
+        Next = End;
         if (!Refill()) {
             Output.WriteVerbatim("\r\n", 2);
             return;
         }
-        room = Output.Free(MinRoom);
-        out = room.data();
-        outEnd = out + room.size();
     }
 }
 
