@@ -72,6 +72,21 @@ TEST_P(TReadLineTest, FromFile) {
     EXPECT_FALSE(input.Failed());
 }
 
+// The same lines, whatever the size of the blocks that the input is read
+// in: a CR and its LF, or a line and its LF, in different blocks.
+TEST_P(TReadLineTest, InBlocksOfEverySize) {
+    TScratchFolder dir;
+    dir.File("in.txt", GetParam().Bytes);
+    for (std::size_t blockSize = 1; blockSize <= 9; ++blockSize) {
+        SCOPED_TRACE("block size " + std::to_string(blockSize));
+        TTextInput memory = TTextInput::FromMemory(GetParam().Bytes, blockSize);
+        EXPECT_EQ(ReadAll(memory), GetParam().Reads);
+        TTextInput file = TTextInput::FromFile(TInputFile(dir / "in.txt"), blockSize);
+        EXPECT_EQ(ReadAll(file), GetParam().Reads);
+        EXPECT_FALSE(file.Failed());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Bytes, TReadLineTest, testing::ValuesIn(ReadCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
