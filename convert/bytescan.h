@@ -5,7 +5,6 @@
 // at a time where the processor has SSE2 (every x86-64 processor, with GCC,
 // Clang and MinGW alike); elsewhere a plain loop gives the same answer.
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -95,14 +94,14 @@ inline const char* FindLast(const char* Floor, const char* From, const char* To)
     return nullptr;
 }
 
-// For each of Wanted, the places where it stands among the 64 bytes from
-// From on (bit i for From[i]), none at or past To. With these at hand a
-// reader finds the next LF, CR or whatever it looks for with a shift and a
-// bit search, however many times it looks within the 64 bytes.
+// The places among the 64 bytes from From on where one of Wanted stands
+// (bit i for From[i]), none at or past To. With these at hand a reader
+// finds the next LF, CR or whatever it looks for with a shift and a bit
+// search, however many times it looks within the 64 bytes.
 template <char... Wanted>
-inline std::array<std::uint64_t, sizeof...(Wanted)> MarksIn64(const char* From, const char* To) {
-    std::array<std::uint64_t, sizeof...(Wanted)> marks{};
+inline std::uint64_t MarksIn64(const char* From, const char* To) {
     const std::size_t size = To - From >= 64 ? 64 : static_cast<std::size_t>(To - From);
+    std::uint64_t marks = 0;
 #if TAVIMOR_SCAN_SSE2
     alignas(16) char padded[64];
     if (size < 64) {
@@ -112,20 +111,15 @@ inline std::array<std::uint64_t, sizeof...(Wanted)> MarksIn64(const char* From, 
         std::memcpy(padded, From, size);
         From = padded;
     }
-    for (int i = 0; i < 64; i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + i));
-        std::size_t which = 0;
-        ((marks[which++] |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(Wanted))))} << i), ...);
-    }
+    for (int i = 0; i < 64; i += 16)
+        marks |= std::uint64_t{bytescan_detail::HitsIn<Wanted...>(
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + i)))}
+                 << i;
     if (size < 64)
-        for (std::uint64_t& mark : marks)
-            mark &= (std::uint64_t{1} << size) - 1;
+        marks &= (std::uint64_t{1} << size) - 1;
 #else
-    for (std::size_t i = 0; i < size; ++i) {
-        std::size_t which = 0;
-        ((marks[which++] |= std::uint64_t{From[i] == Wanted} << i), ...);
-    }
+    for (std::size_t i = 0; i < size; ++i)
+        marks |= std::uint64_t{((From[i] == Wanted) || ...)} << i;
 #endif
     return marks;
 }
-

@@ -14,6 +14,8 @@
 // way, which carries what it has seen of the line across blocks and reads
 // its bytes as if every CR were gone, as the rules of a log say.
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -31,7 +33,6 @@ constexpr std::string_view PublicTag = "<Public>";
 // The name field starts this many bytes after the first byte of the tag, for
 // both tags: "<Party>" and two bytes more, "<Public>" and one byte more.
 constexpr std::size_t NameFieldOffset = 9;
-constexpr std::size_t LongestTag = PublicTag.size();
 // "（", the full-width opening parenthesis, in code page 932.
 constexpr unsigned char FullWidthParenLead = 0x81;
 constexpr unsigned char FullWidthParenTrail = 0x69;
@@ -70,11 +71,18 @@ public:
 private:
     enum class TLine { Header, Other, Ended };
 
-    template <bool Tags>
-    const char* FindMarked(const char* From);
-    void CopyOut(const char* From, const char* To);
+    // The line ends (LF or CR) and the "<" among the 64 bytes from a place
+    // in the block, a bit per byte; none past the block's end.
+    struct TMarks {
+        std::uint64_t Ends;
+        std::uint64_t Tags;
+    };
+    [[gnu::always_inline]] TMarks MarksAt(const char* From);
+    [[gnu::noinline]] void MarkFrom(const char* From);
+    [[gnu::always_inline]] void CopyOut(const char* From, const char* To);
     bool NextHeader();
     TLine StreamedLine();
+    bool ShortMessage();
     void Message();
     int PeekContentByte();
     void CopyRestOfLine();
@@ -91,12 +99,14 @@ private:
     const char* BlockStart;
     const char* Next;
     const char* End;
-    // Where LF, CR and "<" stand among the 64 bytes of the block from
-    // MarksBase on; null until they are first needed in a block.
-    const char* MarksBase = nullptr;
-    std::uint64_t LfMarks = 0;
-    std::uint64_t CrMarks = 0;
-    std::uint64_t TagMarks = 0;
+    // Where the line ends and the "<" stand among the MarkedBytes bytes
+    // of the block from MarksBase on, a bit per byte, 64 to a word; the
+    // word after the last is zero.
+    static constexpr std::size_t MarkedWords = 1024;
+    const char* MarksBase = BlockStart;
+    std::size_t MarkedBytes = 0;
+    std::array<std::uint64_t, MarkedWords + 1> EndMarks{};
+    std::array<std::uint64_t, MarkedWords + 1> TagMarks{};
     // The name of the entry being converted: in the input block while
     // NameInBlock, otherwise in Held.
     std::string_view Name;
@@ -114,8 +124,63 @@ void TEntryConverter::Run() {
     while (!Output.Failed()) {
         if (!NextHeader())
             return;
-        Message();
+        if (!ShortMessage())
+            Message();
     }
+}
+
+// The fast way for the usual message: shorter than 64 bytes, in the block
+// with its line break, no CR but the one before its LF, after a header in
+// the block. The entry goes to the output in one piece, name, ":",
+// message and CR LF, each copied as whole vectors. False, with nothing
+// read or written, for any other message.
+bool TEntryConverter::ShortMessage() {
+    const char* const message = Next;
+    if (!NameInBlock || Name.size() > 256)
+        return false;
+    const std::uint64_t ends = MarksAt(message).Ends;
+    if (ends == 0)
+        return false;
+    const int size = std::countr_zero(ends);
+    const char* lf = message + size;
+    if (*lf == '\r') {
+        if (lf + 1 == End || lf[1] != '\n')
+            return false;
+        ++lf;
+    }
+    if (ExceptPlSay) {
+        if (size == 0)
+            return false;
+        const auto first = static_cast<unsigned char>(message[0]);
+        if (first == '(' || (first == FullWidthParenLead && size >= 2 &&
+                             static_cast<unsigned char>(message[1]) == FullWidthParenTrail)) {
+            Next = lf + 1;
+            NameInBlock = false;
+            return true;
+        }
+    }
+    // Room for the longest copies below: the name as 16 bytes or whole,
+    // ":", the message as 64 bytes, CR LF.
+    const std::span<char> room = Output.Free(Name.size() + 16 + 1 + 64 + 2);
+    char* out = room.data();
+    if (Name.size() <= 16 && End - Name.data() >= 16)
+        std::memcpy(out, Name.data(), 16);
+    else
+        std::memcpy(out, Name.data(), Name.size());
+    out += Name.size();
+    *out++ = ':';
+    if (End - message >= 64)
+        std::memcpy(out, message, 64);
+    else
+        std::memcpy(out, message, static_cast<std::size_t>(size));
+    out += size;
+    out[0] = '\r';
+    out[1] = '\n';
+    Output.Filled(out + 2);
+    ++Line;
+    Next = lf + 1;
+    NameInBlock = false;
+    return true;
 }
 
 // Takes the next block. A name that lies in the old one is copied first:
@@ -136,36 +201,45 @@ bool TEntryConverter::Refill() {
     }
     BlockStart = Next = Input.BlockBegin();
     End = Input.BlockEnd();
-    MarksBase = nullptr;
+    MarksBase = BlockStart;
+    MarkedBytes = 0;
     return true;
 }
 
-// The first LF or CR, with Tags also the first "<", from From on in the
-// block; End when there is none. Each byte of the block is marked once,
-// 64 at a time; a line is then found with a shift and a bit search.
-template <bool Tags>
-const char* TEntryConverter::FindMarked(const char* From) {
-    for (;;) {
-        if (MarksBase == nullptr || static_cast<std::size_t>(From - MarksBase) >= 64) {
-            if (From == End)
-                return End;
-            const auto [lf, cr, tag] = MarksIn64<'\n', '\r', '<'>(From, End);
-            MarksBase = From;
-            LfMarks = lf;
-            CrMarks = cr;
-            TagMarks = tag;
-        }
-        const std::uint64_t marks = LfMarks | CrMarks | (Tags ? TagMarks : 0);
-        if (const std::uint64_t ahead = marks >> (From - MarksBase); ahead != 0)
-            return From + std::countr_zero(ahead);
-        if (End - MarksBase <= 64)
-            return End;
-        From = MarksBase + 64;
+// Marks up to 64 KiB of the block from From on. Each byte of the block is
+// looked at once, 64 at a time without a branch; lines are then found by
+// a shift and a bit search, mostly within one word.
+void TEntryConverter::MarkFrom(const char* From) {
+    MarksBase = From;
+    MarkedBytes = std::min(static_cast<std::size_t>(End - From), MarkedWords * 64);
+    std::size_t word = 0;
+    for (std::size_t at = 0; at < MarkedBytes; at += 64, ++word) {
+        EndMarks[word] = MarksIn64<'\n', '\r'>(From + at, From + MarkedBytes);
+        TagMarks[word] = MarksIn64<'<'>(From + at, From + MarkedBytes);
     }
+    EndMarks[word] = TagMarks[word] = 0;
+}
+
+inline TEntryConverter::TMarks TEntryConverter::MarksAt(const char* From) {
+    if (From == End)
+        return {0, 0};
+    auto offset = static_cast<std::size_t>(From - MarksBase);
+    // Marked anew where the 64 bytes run past the marked ones and on in the
+    // block.
+    if (offset + 64 > MarkedBytes && MarksBase + MarkedBytes != End) {
+        MarkFrom(From);
+        offset = 0;
+    }
+    const std::size_t word = offset / 64;
+    const unsigned bit = offset % 64;
+    // The bits of this word from bit on, then those of the next word; two
+    // shifts, as one of 64 places would be undefined when bit is 0.
+    return {(EndMarks[word] >> bit) | (EndMarks[word + 1] << 1 << (63 - bit)),
+            (TagMarks[word] >> bit) | (TagMarks[word + 1] << 1 << (63 - bit))};
 }
 
 // Writes the bytes of [From, To), which lie in the block.
-void TEntryConverter::CopyOut(const char* From, const char* To) {
+inline void TEntryConverter::CopyOut(const char* From, const char* To) {
     const auto size = static_cast<std::size_t>(To - From);
     // A short piece goes as 32 bytes at once, the bytes after it
     // overwritten by what follows.
@@ -186,49 +260,45 @@ bool TEntryConverter::NextHeader() {
     for (;;) {
         const char* p = Next;
         const char* const e = End;
-        // The fast way, line after line within the block.
+        // The fast way, line after line within the block, for lines shorter
+        // than 64 bytes with no CR but the one before their LF.
         while (p != e) {
             const char* const line = p;
+            const TMarks marks = MarksAt(line);
+            if (marks.Ends == 0)
+                break;
+            const int endAt = std::countr_zero(marks.Ends);
+            const char* const contentEnd = line + endAt;
+            const char* lf = contentEnd;
+            if (*lf == '\r') {
+                if (lf + 1 == e || lf[1] != '\n')
+                    break;
+                ++lf;
+            }
+            p = lf + 1;
+            // The tags: the party tag wins wherever it stands, the public one
+            // counts where there is none. A tag holds no line end, so one
+            // that fits before the line's end lies in the line.
             const char* tag = nullptr;
             const char* publicTag = nullptr;
-            const char* hit;
-            // The tags first: the party tag wins wherever it stands, the
-            // public one counts where there is none.
-            for (;;) {
-                hit = FindMarked<true>(p);
-                if (hit == e || *hit != '<')
-                    break;
-                // A tag can straddle the end of the block.
-                if (static_cast<std::size_t>(e - hit) < LongestTag) {
-                    hit = e;
+            for (std::uint64_t at = marks.Tags & ((std::uint64_t{1} << endAt) - 1); at != 0; at &= at - 1) {
+                const char* const candidate = line + std::countr_zero(at);
+                const auto room = static_cast<std::size_t>(contentEnd - candidate);
+                if (Party && room >= PartyTag.size() && std::memcmp(candidate, PartyTag.data(), PartyTag.size()) == 0) {
+                    tag = candidate;
                     break;
                 }
-                if (Party && std::memcmp(hit, PartyTag.data(), PartyTag.size()) == 0) {
-                    tag = hit;
-                    break;
-                }
-                if (Public && publicTag == nullptr && std::memcmp(hit, PublicTag.data(), PublicTag.size()) == 0) {
-                    publicTag = hit;
+                if (Public && publicTag == nullptr && room >= PublicTag.size() &&
+                    std::memcmp(candidate, PublicTag.data(), PublicTag.size()) == 0) {
+                    publicTag = candidate;
                     if (!Party) {
-                        tag = hit;
+                        tag = candidate;
                         break;
                     }
                 }
-                p = hit + 1;
             }
-            if (tag != nullptr)
-                hit = FindMarked<false>(tag + PartyTag.size());
-            else
+            if (tag == nullptr)
                 tag = publicTag;
-            const char* const contentEnd = hit;
-            if (hit != e && *hit == '\r' && hit + 1 != e && hit[1] == '\n')
-                ++hit;
-            if (hit == e || *hit != '\n') {
-                // Past the block's end, or a CR within: the streamed way.
-                p = line;
-                break;
-            }
-            p = hit + 1;
             if (tag != nullptr) {
                 // The name field, empty when the line ends first, up to its
                 // last "(".
@@ -240,7 +310,10 @@ bool TEntryConverter::NextHeader() {
                 Next = p;
                 return true;
             }
+            continue;
         }
+        // The line that stopped the fast way, if any, is read the streamed
+        // way: a long one, one that runs past the block, one with a CR within.
         Next = p;
         if (p == e) {
             if (!Refill())
@@ -392,11 +465,17 @@ void TEntryConverter::Message() {
 void TEntryConverter::CopyRestOfLine() {
     for (;;) {
         const char* p = Next;
-        for (;;) {
-            const char* const hit = FindMarked<false>(p);
+        while (p != End) {
+            const std::uint64_t ends = MarksAt(p).Ends;
+            if (ends == 0) {
+                // No line end among the next 64 bytes.
+                const char* const to = End - p > 64 ? p + 64 : End;
+                CopyOut(p, to);
+                p = to;
+                continue;
+            }
+            const char* const hit = p + std::countr_zero(ends);
             CopyOut(p, hit);
-            if (hit == End)
-                break;
             if (*hit == '\n' || (hit + 1 != End && hit[1] == '\n')) {
                 Output.WriteVerbatim("\r\n", 2);
                 Next = hit + (*hit == '\n' ? 1 : 2);

@@ -51,16 +51,13 @@ TEST_F(TByteScan, FindLastFindsTheLastOne) {
 
 TEST_F(TByteScan, MarksIn64MarkEachByteOfTheRun) {
     ForEveryRun([](const char* From, const char* To) {
-        const auto [lf, cr, nul] = MarksIn64<'\n', '\r', '\0'>(From, To);
-        std::uint64_t expectedLf = 0, expectedCr = 0, expectedNul = 0;
+        std::uint64_t expectedEnds = 0, expectedNul = 0;
         for (std::size_t i = 0; i < 64 && From + i < To; ++i) {
-            expectedLf |= std::uint64_t{From[i] == '\n'} << i;
-            expectedCr |= std::uint64_t{From[i] == '\r'} << i;
+            expectedEnds |= std::uint64_t{From[i] == '\n' || From[i] == '\r'} << i;
             expectedNul |= std::uint64_t{From[i] == '\0'} << i;
         }
-        ASSERT_EQ(lf, expectedLf);
-        ASSERT_EQ(cr, expectedCr);
-        ASSERT_EQ(nul, expectedNul);
+        ASSERT_EQ((MarksIn64<'\n', '\r'>(From, To)), expectedEnds);
+        ASSERT_EQ(MarksIn64<'\0'>(From, To), expectedNul);
     });
 }
 
