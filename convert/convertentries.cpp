@@ -7,12 +7,15 @@
 // one block or holds a CR before its end: memory stays the fixed buffers
 // plus the longest such header, however long the messages and other lines.
 //
-// Most lines lie whole in the block with no CR but the one before their LF;
-// they take the fast way, where every byte is looked at once by the search
-// for LF, CR and "<". Every other line (one that runs past the end of the
-// block, holds a CR within, or is longer than any block) takes the streamed
-// way, which carries what it has seen of the line across blocks and reads
-// its bytes as if every CR were gone, as the rules of a log say.
+// Most lines are shorter than 64 bytes and lie whole in the block with no
+// CR but the one before their LF; they take the fast way. The block is
+// marked first, a bit for each line end (LF or CR) and each "<", 64 bytes
+// at a time without a branch; a line's end and its tags are then read off
+// one 64-bit window, and a short message goes out with its name in one
+// piece. Every other line (one that runs past the end of the block, holds a
+// CR within, or is long) takes the streamed way, which carries what it has
+// seen of the line across blocks and reads its bytes as if every CR were
+// gone, as the rules of a log say.
 
 #include <algorithm>
 #include <array>
@@ -38,6 +41,23 @@ constexpr unsigned char FullWidthParenLead = 0x81;
 constexpr unsigned char FullWidthParenTrail = 0x69;
 
 constexpr int NoByte = -1;
+
+std::uint64_t Load8(const char* Bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, Bytes, sizeof word);
+    return word;
+}
+
+// Eight bytes as one word, in memory order.
+constexpr std::uint64_t WordOf(const char (&Bytes)[9]) {
+    return std::bit_cast<std::uint64_t>(std::array<char, 8>{Bytes[0], Bytes[1], Bytes[2], Bytes[3], Bytes[4], Bytes[5],
+                                                            Bytes[6], Bytes[7]});
+}
+
+// The tags as words, "<Party>" with the byte after it masked out.
+constexpr std::uint64_t PartyWord = WordOf("<Party>\0");
+constexpr std::uint64_t PartyMask = WordOf("\xff\xff\xff\xff\xff\xff\xff\0");
+constexpr std::uint64_t PublicWord = WordOf("<Public>");
 
 // The speaker's name: the name field up to its last "(".
 std::string_view NameIn(std::string_view Field) { return Field.substr(0, Field.rfind('(')); }
@@ -77,9 +97,9 @@ private:
         std::uint64_t Ends;
         std::uint64_t Tags;
     };
-    [[gnu::always_inline]] TMarks MarksAt(const char* From);
-    [[gnu::noinline]] void MarkFrom(const char* From);
-    [[gnu::always_inline]] void CopyOut(const char* From, const char* To);
+    TMarks MarksAt(const char* From);
+    void MarkFrom(const char* From);
+    void CopyOut(const char* From, const char* To);
     bool NextHeader();
     TLine StreamedLine();
     bool ShortMessage();
@@ -284,12 +304,22 @@ bool TEntryConverter::NextHeader() {
             for (std::uint64_t at = marks.Tags & ((std::uint64_t{1} << endAt) - 1); at != 0; at &= at - 1) {
                 const char* const candidate = line + std::countr_zero(at);
                 const auto room = static_cast<std::size_t>(contentEnd - candidate);
-                if (Party && room >= PartyTag.size() && std::memcmp(candidate, PartyTag.data(), PartyTag.size()) == 0) {
+                // Both tags against one load of eight bytes where the block
+                // has them.
+                bool party, pub;
+                if (End - candidate >= 8) {
+                    const std::uint64_t bytes = Load8(candidate);
+                    party = room >= PartyTag.size() && (bytes & PartyMask) == PartyWord;
+                    pub = room >= PublicTag.size() && bytes == PublicWord;
+                } else {
+                    party = room >= PartyTag.size() && std::memcmp(candidate, PartyTag.data(), PartyTag.size()) == 0;
+                    pub = room >= PublicTag.size() && std::memcmp(candidate, PublicTag.data(), PublicTag.size()) == 0;
+                }
+                if (Party && party) {
                     tag = candidate;
                     break;
                 }
-                if (Public && publicTag == nullptr && room >= PublicTag.size() &&
-                    std::memcmp(candidate, PublicTag.data(), PublicTag.size()) == 0) {
+                if (Public && publicTag == nullptr && pub) {
                     publicTag = candidate;
                     if (!Party) {
                         tag = candidate;
