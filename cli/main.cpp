@@ -1,9 +1,11 @@
 #include <csignal>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "outofmemory.h"
 #include "run.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +15,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         return RunConverter(args, std::cout, std::cerr);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "tavimor-convert: " << OutOfMemoryText << '\n';
+        return 1;
     } catch (const std::exception& error) {
         // Only what the converter does not handle itself, such as exhausted
         // memory, lands here; it ends the run like it ends a drop.

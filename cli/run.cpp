@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "commandline.h"
 #include "consolebox.h"
 #include "convertfile.h"
 #include "dropwalk.h"
+#include "outofmemory.h"
 
 namespace {
 
@@ -55,7 +57,13 @@ int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::o
     const TOptionsSource options = [&] { return commandLine.Options; };
     const TConverter convert = [&](const std::string& Path, const ConversionOptions& Options) {
         TConsoleBox box(Path, Out, Err);
-        const int result = ConvertFile(Path, Options, box, written);
+        int result = 0;
+        try {
+            result = ConvertFile(Path, Options, box, written);
+        } catch (const std::bad_alloc&) {
+            // Ends the run like any exception, but in words, for this file.
+            throw TOutOfMemory(Path);
+        }
         if (result != 1)
             allCompleted = false;
         return result;

@@ -38,7 +38,9 @@ private:
 // one of them wrote from another input is not replaced.
 // Exceptions other than the conversion's own failures (std::bad_alloc)
 // pass to the caller, with both files closed, the ".log" file untouched
-// and no report shown.
+// and no report shown. Memory runs out only on a header line of enormous
+// length: nothing else of a log is held (TOutOfMemory in outofmemory.h
+// is how the front ends tell it).
 int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box, TDropOutputs& Drop);
 // The same for a file converted on its own.
 int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box);
@@ -57,5 +59,6 @@ struct TReadFailure {
 // The conversion loop over open streams: reads entries from Input until its
 // end, or until Output has failed, and writes the kept ones to Output.
 // Throws TInvalidEntry or TReadFailure; Output then holds every line
-// written before.
+// written before. Reads Input a block at a time (convertentries.cpp) and
+// holds nothing but fixed buffers and the current header line.
 void ConvertEntries(TTextInput& Input, TTextOutput& Output, const ConversionOptions& Options);

@@ -4,35 +4,30 @@
 #include <cstring>
 #include <utility>
 
-namespace {
-
-// Large blocks keep the number of system calls per megabyte small; memory
-// use stays fixed whatever the size of the file. They stay below malloc's
-// mmap threshold (128 KiB), so that the buffers freed after one file of a
-// drop are reused for the next instead of being mapped and faulted in anew.
-constexpr std::size_t InputBlock = 64 * 1024;
-constexpr std::size_t OutputBlock = 64 * 1024;
-
-}  // namespace
-
 // ---- input -----------------------------------------------------------------
 
 TTextInput::TTextInput(const std::string& Path) : TTextInput(FromFile(TInputFile(Path))) {}
 
-TTextInput TTextInput::FromFile(TInputFile AFile) {
+TTextInput TTextInput::FromFile(TInputFile AFile, std::size_t ABlockSize) {
     TTextInput input;
     input.Open = AFile.IsOpen();
     input.File = std::move(AFile);
+    input.BlockSize = std::max<std::size_t>(ABlockSize, 1);
     if (input.Open)
-        input.Buffer = std::make_unique_for_overwrite<char[]>(InputBlock);
+        input.Buffer = std::make_unique_for_overwrite<char[]>(input.BlockSize);
     return input;
 }
 
-TTextInput TTextInput::FromMemory(std::string_view Bytes) {
+TTextInput TTextInput::FromMemory(std::string_view Bytes, std::size_t ABlockSize) {
     TTextInput input;
     input.Open = true;
-    input.Next = Bytes.data();
-    input.End = Bytes.data() + Bytes.size();
+    input.BlockSize = ABlockSize;
+    if (ABlockSize == 0) {
+        input.Next = Bytes.data();
+        input.End = Bytes.data() + Bytes.size();
+    } else {
+        input.Unread = Bytes;
+    }
     return input;
 }
 
@@ -42,11 +37,21 @@ void TTextInput::Close() {
 }
 
 bool TTextInput::Refill() {
+    Next = End;
+    if (!AtEof && !Unread.empty()) {
+        const std::size_t size = std::min(BlockSize, Unread.size());
+        Buffer = std::make_unique_for_overwrite<char[]>(size);
+        std::memcpy(Buffer.get(), Unread.data(), size);
+        Unread.remove_prefix(size);
+        Next = Buffer.get();
+        End = Next + size;
+        return true;
+    }
     if (AtEof || !File.IsOpen()) {
         AtEof = true;
         return false;
     }
-    std::ptrdiff_t got = File.Read(Buffer.get(), InputBlock, ReadError);
+    std::ptrdiff_t got = File.Read(Buffer.get(), BlockSize, ReadError);
     if (got <= 0) {
         AtEof = true;
         return false;
@@ -67,12 +72,12 @@ bool TTextInput::Refill() {
 void ReadLine(std::string& Line, TTextInput& Input) {
     Line.clear();
     for (;;) {
-        if (Input.Next == Input.End && !Input.Refill())
+        if (Input.BlockBegin() == Input.BlockEnd() && !Input.Refill())
             return;
-        const char* from = Input.Next;
-        const std::size_t left = static_cast<std::size_t>(Input.End - from);
-        const char* lf = static_cast<const char*>(std::memchr(from, '\n', left));
-        const char* stop = lf ? lf : Input.End;
+        const char* from = Input.BlockBegin();
+        const char* const end = Input.BlockEnd();
+        const char* lf = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+        const char* stop = lf ? lf : end;
         while (from < stop) {
             const char* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(stop - from)));
             const char* piece = cr ? cr : stop;
@@ -80,10 +85,10 @@ void ReadLine(std::string& Line, TTextInput& Input) {
             from = cr ? cr + 1 : stop;
         }
         if (lf) {
-            Input.Next = lf + 1;
+            Input.Advance(lf + 1);
             return;
         }
-        Input.Next = Input.End;
+        Input.Advance(end);
     }
 }
 
@@ -91,7 +96,7 @@ void ReadLine(std::string& Line, TTextInput& Input) {
 
 TTextOutput::TTextOutput(const std::string& Path) : File(Path) {
     if (!File.Failed())
-        Buffer = std::make_unique_for_overwrite<char[]>(OutputBlock);
+        Buffer = std::make_unique_for_overwrite<char[]>(BlockSize);
 }
 
 TTextOutput::TTextOutput(const TFolder& Folder, const std::string& Name) : File(Folder, Name) {
@@ -102,7 +107,7 @@ TTextOutput::TTextOutput(const TFolder& Folder, const std::string& Name) : File(
 TTextOutput TTextOutput::ToMemory(std::string& Bytes) {
     TTextOutput output;
     output.Memory = &Bytes;
-    output.Buffer = std::make_unique_for_overwrite<char[]>(OutputBlock);
+    output.Buffer = std::make_unique_for_overwrite<char[]>(BlockSize);
     return output;
 }
 
@@ -114,14 +119,23 @@ void TTextOutput::Flush() {
     Used = 0;
 }
 
+void TTextOutput::MakeRoom() {
+    if (!Buffer) {
+        Buffer = std::make_unique_for_overwrite<char[]>(BlockSize);
+        Used = 0;
+    } else if (Used > 0) {
+        Flush();
+    }
+}
+
 void TTextOutput::Append(const char* Bytes, std::size_t Count) {
     while (Count > 0 && !Failed()) {
-        std::size_t room = std::min(Count, OutputBlock - Used);
+        std::size_t room = std::min(Count, BlockSize - Used);
         std::memcpy(Buffer.get() + Used, Bytes, room);
         Used += room;
         Bytes += room;
         Count -= room;
-        if (Used == OutputBlock)
+        if (Used == BlockSize)
             Flush();
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,10 +22,20 @@ public:
     // (a folder, a FIFO, a device) leaves the stream closed; opening never
     // blocks.
     explicit TTextInput(const std::string& Path);
-    // Reads from an open file, whatever it refers to.
-    static TTextInput FromFile(TInputFile File);
-    // Reads Bytes, which must outlive the stream.
-    static TTextInput FromMemory(std::string_view Bytes);
+    // Reads from an open file, whatever it refers to, in blocks of
+    // BlockSize bytes (tests make them tiny to put block ends everywhere).
+    static TTextInput FromFile(TInputFile File, std::size_t BlockSize = DefaultBlockSize);
+    // Reads Bytes, which must outlive the stream: all in one block when
+    // BlockSize is 0, otherwise copied a block of BlockSize bytes at a time
+    // into a buffer of the stream's own that each Refill replaces, so that a
+    // reader that still points into an earlier block is caught.
+    static TTextInput FromMemory(std::string_view Bytes, std::size_t BlockSize = 0);
+
+    // Large blocks keep the number of system calls per megabyte small; memory
+    // use stays fixed whatever the size of the file. They stay below malloc's
+    // mmap threshold (128 KiB), so that the buffers freed after one file of a
+    // drop are reused for the next instead of being mapped and faulted in anew.
+    static constexpr std::size_t DefaultBlockSize = 64 * 1024;
 
     TTextInput(TTextInput&& Other) noexcept = default;
     TTextInput& operator=(TTextInput&& Other) noexcept = default;
@@ -42,17 +54,29 @@ public:
     std::uint64_t LinkCount() const { return File.LinkCount(); }
     void Close();
 
-private:
-    friend void ReadLine(std::string& Line, TTextInput& Input);
+    // The input a block at a time, for readers that work on the bytes where
+    // they lie: [BlockBegin(), BlockEnd()) are the bytes not read yet of the
+    // current block, exactly as in the file, CRs included.
+    const char* BlockBegin() const { return Next; }
+    const char* BlockEnd() const { return End; }
+    // Marks the bytes before To (within the current block) as read.
+    void Advance(const char* To) { Next = To; }
+    // Replaces the current block, whatever is left of it, with the next one;
+    // pointers into the old block are no longer valid. Returns false, with
+    // Eof set, at the end of the input or when the read failed.
     bool Refill();
 
+private:
     TInputFile File;
     bool Open = false;
     bool AtEof = false;
     int ReadError = 0;
+    std::size_t BlockSize = DefaultBlockSize;
     std::unique_ptr<char[]> Buffer;
     const char* Next = nullptr;
     const char* End = nullptr;
+    // What a memory stream read in blocks has not handed out yet.
+    std::string_view Unread;
 };
 
 // Empties Line, then fills it with the input's bytes up to, not including,
@@ -91,6 +115,28 @@ public:
 
     void Write(std::string_view Bytes);
     void Put(char Byte);
+    // Writes Bytes exactly as they are, for a writer that knows they hold
+    // no LF (a piece of a line) or that writes its own CR LF.
+    void WriteVerbatim(const char* Bytes, std::size_t Count) {
+        // Most pieces are short and fit the buffer: one copy, no call.
+        if (Count < BlockSize - Used && Buffer) {
+            std::memcpy(Buffer.get() + Used, Bytes, Count);
+            Used += Count;
+        } else {
+            Append(Bytes, Count);
+        }
+    }
+    void WriteVerbatim(std::string_view Bytes) { WriteVerbatim(Bytes.data(), Bytes.size()); }
+    // The free part of the buffer, for a writer that copies bytes into it
+    // itself, verbatim: at least AtLeast bytes (no more than 64 KiB), the
+    // buffer written out first where fewer are free. Filled(To) then tells
+    // where the writer stopped. Writes after a failure go nowhere, as ever.
+    std::span<char> Free(std::size_t AtLeast) {
+        if (BlockSize - Used < AtLeast || !Buffer)
+            MakeRoom();
+        return {Buffer.get() + Used, BlockSize - Used};
+    }
+    void Filled(const char* To) { Used = static_cast<std::size_t>(To - Buffer.get()); }
     // Writes what is buffered and puts the file in place of the old one.
     // Returns !Failed(); on failure the old file stays as it was.
     bool Close();
@@ -103,7 +149,10 @@ public:
 
 private:
     void Flush();
+    void MakeRoom();
     void Append(const char* Bytes, std::size_t Count);
+
+    static constexpr std::size_t BlockSize = 64 * 1024;
 
     TReplacement File;
     std::string* Memory = nullptr;

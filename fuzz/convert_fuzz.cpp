@@ -2,7 +2,11 @@
 // same rules, written for clarity instead of speed: any difference in the
 // output or in the invalid entry found is a fault in one of them.
 //
-// The first input byte chooses the options; the rest is the log.
+// The first input byte chooses the options (its low four bits) and a small
+// block size (its high four bits, from TinyBlocks); the rest is the log.
+// Each log is converted twice, as one block and in blocks of that size, so
+// that block ends fall on every position relative to CR, LF, the tags and
+// "(", and whole short lines fit in one block as well as not.
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +17,9 @@
 #include "convertfile.h"
 
 namespace {
+
+// fuzz/make-seeds.py knows this table too.
+constexpr std::size_t TinyBlocks[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 16, 23, 32, 64};
 
 struct TModelResult {
     std::string Output;
@@ -83,20 +90,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     };
     const std::string_view log(reinterpret_cast<const char*>(Data) + 1, Size - 1);
 
-    std::string converted;
-    TTextInput input = TTextInput::FromMemory(log);
-    TTextOutput output = TTextOutput::ToMemory(converted);
-    std::int64_t invalidLine = 0;
-    try {
-        ConvertEntries(input, output, options);
-    } catch (const TInvalidEntry& invalid) {
-        invalidLine = invalid.Line;
-    }
-    if (!output.Close())
-        std::abort();
-
     const TModelResult expected = Model(log, options);
-    if (converted != expected.Output || invalidLine != expected.InvalidLine)
-        std::abort();
+    const std::size_t tinyBlock = TinyBlocks[Data[0] >> 4];
+    for (std::size_t blockSize : {std::size_t{0}, tinyBlock}) {
+        std::string converted;
+        TTextInput input = TTextInput::FromMemory(log, blockSize);
+        TTextOutput output = TTextOutput::ToMemory(converted);
+        std::int64_t invalidLine = 0;
+        try {
+            ConvertEntries(input, output, options);
+        } catch (const TInvalidEntry& invalid) {
+            invalidLine = invalid.Line;
+        }
+        if (!output.Close())
+            std::abort();
+        if (converted != expected.Output || invalidLine != expected.InvalidLine)
+            std::abort();
+    }
     return 0;
 }

@@ -1,11 +1,13 @@
 #include "application.h"
 
 #include <exception>
+#include <new>
 
 #include <QIcon>
 #include <QMessageBox>
 
 #include "mainform.h"
+#include "outofmemory.h"
 
 namespace {
 
@@ -13,6 +15,8 @@ namespace {
 QString CurrentExceptionText() {
     try {
         throw;
+    } catch (const std::bad_alloc&) {
+        return QString::fromUtf8(OutOfMemoryText);
     } catch (const std::exception& Error) {
         return QString::fromUtf8(Error.what());
     } catch (...) {

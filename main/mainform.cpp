@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -14,6 +15,7 @@
 
 #include "convertfile.h"
 #include "dropwalk.h"
+#include "outofmemory.h"
 #include "qtmessagebox.h"
 #include "urilist.h"
 
@@ -129,7 +131,12 @@ void TMainForm::DropFiles(const std::vector<std::string>& Paths) {
     WalkDrop(
         Paths, [this] { return ReadOptions(); },
         [this, &Box, &Written](const std::string& Path, const ConversionOptions& Options) {
-            return Convert(Path, Options, Box, Written);
+            try {
+                return Convert(Path, Options, Box, Written);
+            } catch (const std::bad_alloc&) {
+                // Ends the drop like any exception, but in words, for this file.
+                throw TOutOfMemory(Path);
+            }
         });
 }
 

@@ -39,10 +39,11 @@ inline std::string Drain(std::FILE* File) {
 // runs as an ordinary user who can enter that folder, and nothing comes
 // back when there is no such user here.
 // FileSizeLimit, when given, caps the size of every file the run writes
-// (ulimit -f).
+// (ulimit -f); AddressSpaceLimit caps the memory it may map (ulimit -v).
 inline std::optional<TToolRun> RunToolAs(const std::vector<std::string>& Args,
                                          const std::optional<std::string>& OrdinaryIn, bool Merged = false,
-                                         std::optional<rlim_t> FileSizeLimit = std::nullopt) {
+                                         std::optional<rlim_t> FileSizeLimit = std::nullopt,
+                                         std::optional<rlim_t> AddressSpaceLimit = std::nullopt) {
     const bool Ordinary = OrdinaryIn.has_value();
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
@@ -65,6 +66,10 @@ inline std::optional<TToolRun> RunToolAs(const std::vector<std::string>& Args,
         if (FileSizeLimit) {
             const struct rlimit limit {*FileSizeLimit, *FileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (AddressSpaceLimit) {
+            const struct rlimit limit {*AddressSpaceLimit, *AddressSpaceLimit};
+            ::setrlimit(RLIMIT_AS, &limit);
         }
         ::execv(program.c_str(), argv.data());
         // An ordinary user may be unable to reach the program itself.

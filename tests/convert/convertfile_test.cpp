@@ -75,6 +75,19 @@ const std::vector<TConversionCase> ConversionCases = {
      "<Party>  \x83\x5c\x83\x74\x83\x42\x81\x5b(\x82\x50)\r\n\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\r\n",
      "\x83\x5c\x83\x74\x83\x42\x81\x5b:\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\r\n"},
     {"NulAndEofBytePassThrough", Both, std::string("<Party>  A\0(1)\nx\x1ay\nz\n", 21), std::string("A\0:x\x1ay\r\n", 8)},
+    // A CR counts for nothing, also between the bytes of a tag, of a name
+    // or of the "（" that opens a remark.
+    {"CarriageReturnInsideTheTag", Both, "<Par\rty>  A(1)\nm\n<Pub\r\rlic> B(2)\nn\n", "A:m\r\nB:n\r\n"},
+    {"CarriageReturnInsideTheName", Both, "<Party>  N\ra(m\re(1)\r\nm\r\n", "Na(me:m\r\n"},
+    {"CarriageReturnsBeforeARemark", ExceptPlSay(Both),
+     "<Party>  A(1)\n\r(afk)\n<Party>  B(2)\n\x81\r\x69x\n<Party>  C(3)\n\r\rc\n", "C:c\r\n"},
+    {"CarriageReturnsOnlyAreAnEmptyMessage", ExceptPlSay(Both), "<Party>  A(1)\n\r\r\n", "", InvalidEntry(1)},
+    {"LeadByteAloneIsNoRemark", ExceptPlSay(Both), "<Party>  A(1)\n\x81\n<Party>  B(2)\n\x81(\n<Party>  C(3)\n\x81",
+     "A:\x81\r\nB:\x81(\r\nC:\x81\r\n"},
+    {"BrokenTagsAreNoTags", Both, "<Part <Party <Publi <Pub\nx\n<<Party>  A(1)\na\n<Party\r\n>  B\nb\n", "A:a\r\n"},
+    {"PublicTagThenPartyTag", Both, "<Public><Party>  A(1)\na\n<Public>  <Party\n>\n", "A:a\r\n <Party:>\r\n"},
+    {"TagCutByTheLineBreak", Both, "<Public\r\n>Name\nm\n", ""},
+    {"TagAtTheEndOfTheLine", Both, "x<Party>\nm\nx<Public>\r\nn\n", ":m\r\n:n\r\n"},
 };
 
 class TConvertFileTest : public testing::TestWithParam<TConversionCase> {};
@@ -89,6 +102,29 @@ TEST_P(TConvertFileTest, ConvertsAndReportsOnce) {
     EXPECT_EQ(box.Reports, std::vector<TReport>{c.Report});
     EXPECT_EQ(result, c.Report == Completed ? 1 : 0);
     EXPECT_EQ(ReadBytes(dir / "chat.txt"), c.Input);
+}
+
+// The converter reads the log a block at a time. Every case again, in
+// blocks so small that their ends fall on every position of every line:
+// within a tag, between a CR and its LF, within a name, between the bytes
+// of a "（", and in blocks of usual lines.
+TEST_P(TConvertFileTest, SameInBlocksOfEverySize) {
+    const TConversionCase& c = GetParam();
+    for (std::size_t blockSize = 0; blockSize <= 40; ++blockSize) {
+        SCOPED_TRACE("block size " + std::to_string(blockSize));
+        TTextInput input = TTextInput::FromMemory(c.Input, blockSize);
+        std::string converted;
+        TTextOutput output = TTextOutput::ToMemory(converted);
+        TReport report = Completed;
+        try {
+            ConvertEntries(input, output, c.Options);
+        } catch (const TInvalidEntry& invalid) {
+            report = InvalidEntry(static_cast<int>(invalid.Line));
+        }
+        EXPECT_TRUE(output.Close());
+        EXPECT_EQ(converted, c.Output);
+        EXPECT_EQ(report, c.Report);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, TConvertFileTest, testing::ValuesIn(ConversionCases),

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <span>
+
 #include "recordingbox.h"
 #include "scratchfolder.h"
 
@@ -70,6 +73,21 @@ TEST_P(TReadLineTest, FromFile) {
     ASSERT_TRUE(input.IsOpen());
     EXPECT_EQ(ReadAll(input), GetParam().Reads);
     EXPECT_FALSE(input.Failed());
+}
+
+// The same lines, whatever the size of the blocks that the input is read
+// in: a CR and its LF, or a line and its LF, in different blocks.
+TEST_P(TReadLineTest, InBlocksOfEverySize) {
+    TScratchFolder dir;
+    dir.File("in.txt", GetParam().Bytes);
+    for (std::size_t blockSize = 1; blockSize <= 9; ++blockSize) {
+        SCOPED_TRACE("block size " + std::to_string(blockSize));
+        TTextInput memory = TTextInput::FromMemory(GetParam().Bytes, blockSize);
+        EXPECT_EQ(ReadAll(memory), GetParam().Reads);
+        TTextInput file = TTextInput::FromFile(TInputFile(dir / "in.txt"), blockSize);
+        EXPECT_EQ(ReadAll(file), GetParam().Reads);
+        EXPECT_FALSE(file.Failed());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, TReadLineTest, testing::ValuesIn(ReadCases),
@@ -202,6 +220,33 @@ TEST(TextOutput, CollectsInMemory) {
     output.Put('\n');
     EXPECT_TRUE(output.Close());
     EXPECT_EQ(bytes, "kept:" + std::string(100000, 'm') + "\r\n");
+}
+
+// A writer that copies into the buffer itself: whatever room it asks for
+// is there, what it wrote before arrives in order, and bytes it copied past
+// what it says it filled are not written.
+TEST(TextOutput, FreeRoomIsFilledInOrder) {
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "file" : "memory");
+        TScratchFolder dir;
+        std::string bytes;
+        TTextOutput output = toFile ? TTextOutput(dir / "out.log") : TTextOutput::ToMemory(bytes);
+        std::string expected;
+        for (int i = 0; i < 5000; ++i) {
+            const std::string piece = std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'p') + "|";
+            const std::span<char> room = output.Free(piece.size() + 8);
+            ASSERT_GE(room.size(), piece.size() + 8);
+            std::memcpy(room.data(), (piece + "garbage!").data(), piece.size() + 8);
+            output.Filled(room.data() + piece.size());
+            expected += piece;
+            if (i % 7 == 0) {
+                output.WriteVerbatim("\r\n", 2);
+                expected += "\r\n";
+            }
+        }
+        EXPECT_TRUE(output.Close());
+        EXPECT_EQ(toFile ? ReadBytes(dir / "out.log") : bytes, expected);
+    }
 }
 
 TEST(TextOutput, FolderCannotBeOpened) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -82,18 +83,23 @@ std::string ReadFile(const QString& Path) {
     return Bytes.str();
 }
 
+// What a watched form's converter throws.
+enum class TFailure { None, RuntimeError, OutOfMemory };
+
 // A form whose converter can be watched, or made to fail.
 class TWatchedForm : public TMainForm {
 public:
     std::vector<std::string> Converted;
-    bool Throw = false;
+    TFailure Throw = TFailure::None;
 
 protected:
     int Convert(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box,
                 TDropOutputs& Written) override {
         Converted.push_back(Path);
-        if (Throw)
+        if (Throw == TFailure::RuntimeError)
             throw std::runtime_error("disk on fire");
+        if (Throw == TFailure::OutOfMemory)
+            throw std::bad_alloc();
         return TMainForm::Convert(Path, Options, Box, Written);
     }
 };
@@ -505,12 +511,24 @@ private slots:
     }
 
     // An exception out of a drop is reported in an error box and the
-    // window goes on taking drops.
+    // window goes on taking drops. Exhausted memory is told in words,
+    // with the file it happened on.
+    void ExceptionInDropIsReported_data() {
+        QTest::addColumn<TFailure>("Failure");
+        QTest::addColumn<QString>("Text");
+        QTest::newRow("error") << TFailure::RuntimeError << QStringLiteral("disk on fire");
+        // PATH stands for the file's path, known once the test has begun.
+        QTest::newRow("memory") << TFailure::OutOfMemory
+                                << QStringLiteral("メモリが足りないため、ファイル PATH をコンバートできませんでした");
+    }
     void ExceptionInDropIsReported() {
+        QFETCH(TFailure, Failure);
+        QFETCH(QString, Text);
+        Text.replace(QStringLiteral("PATH"), QString::fromStdString(Encoded("a.txt")));
         WriteFile(Path("a.txt"), ChatLog);
         WriteFile(Path("b.txt"), ChatLog);
         TWatchedForm Form;
-        Form.Throw = true;
+        Form.Throw = Failure;
         Form.show();
         std::unique_ptr<QMimeData> Data(UrlData(LocalUrls({Path("a.txt"), Path("b.txt")})));
 
@@ -525,12 +543,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Script.Done(), 5000);
         QTest::qWait(20);
         const QString Title = QCoreApplication::applicationName();
-        QCOMPARE(Boxes, QStringList{Title + "|disk on fire|" + QString::number(QMessageBox::Critical)});
+        QCOMPARE(Boxes, QStringList{Title + "|" + Text + "|" + QString::number(QMessageBox::Critical)});
         QVERIFY(!Title.isEmpty());
         // The exception ended the walk: b.txt was not tried.
         QCOMPARE(Form.Converted, std::vector<std::string>{Encoded("a.txt")});
 
-        Form.Throw = false;
+        Form.Throw = TFailure::None;
         TBoxScript Again({[&](const QList<QMessageBox*>& Open) {
             if (Open.size() != 1)
                 return false;
@@ -568,7 +586,17 @@ private slots:
         QCOMPARE(ReadFile(Path("b.log")), KeptByDefault);
     }
 
+    // Memory that runs out where no file is known is told in words too.
+    void StartUpFailureIsReported_data() {
+        QTest::addColumn<TFailure>("Failure");
+        QTest::addColumn<QString>("Text");
+        QTest::newRow("error") << TFailure::RuntimeError << QStringLiteral("no window today");
+        QTest::newRow("memory") << TFailure::OutOfMemory
+                                << QStringLiteral("メモリが足りないため、処理を続けられませんでした");
+    }
     void StartUpFailureIsReported() {
+        QFETCH(TFailure, Failure);
+        QFETCH(QString, Text);
         auto* App = static_cast<TApplication*>(qApp);
         TBoxScript Script({[&](const QList<QMessageBox*>& Open) {
             if (Open.size() != 1)
@@ -577,13 +605,15 @@ private slots:
             TBoxScript::ClickOk(Open[0]);
             return true;
         }});
-        const int Result = App->Run([] {
+        const int Result = App->Run([Failure] {
             MainForm = new TMainForm;
+            if (Failure == TFailure::OutOfMemory)
+                throw std::bad_alloc();
             throw std::runtime_error("no window today");
         });
         QCOMPARE(Result, 0);
         QCOMPARE(MainForm, nullptr);
-        QCOMPARE(Boxes, QStringList{QCoreApplication::applicationName() + "|no window today|" +
+        QCOMPARE(Boxes, QStringList{QCoreApplication::applicationName() + "|" + Text + "|" +
                                     QString::number(QMessageBox::Critical)});
     }
 

@@ -1,0 +1,125 @@
+#pragma once
+
+// Finding the next of a few byte values in a run of bytes, the one search
+// the converter makes over every byte of a log. Sixteen bytes are compared
+// at a time where the processor has SSE2 (every x86-64 processor, with GCC,
+// Clang and MinGW alike); elsewhere a plain loop gives the same answer.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define TAVIMOR_SCAN_SSE2 1
+#else
+#define TAVIMOR_SCAN_SSE2 0
+#endif
+
+// The same search a byte at a time: the fallback, and the tail of a run
+// too short for a whole comparison.
+template <char... Wanted>
+inline const char* FindFirstOfPlain(const char* From, const char* To) {
+    while (From != To && ((*From != Wanted) && ...))
+        ++From;
+    return From;
+}
+
+namespace bytescan_detail {
+
+#if TAVIMOR_SCAN_SSE2
+// A mask with bit i set where byte i of Block is one of Wanted.
+template <char... Wanted>
+inline unsigned HitsIn(__m128i Block) {
+    __m128i hits = _mm_setzero_si128();
+    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(Block, _mm_set1_epi8(Wanted)))), ...);
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+
+// The same for the 64 bytes from Bytes on.
+template <char... Wanted>
+inline std::uint64_t HitsIn64(const char* Bytes) {
+    std::uint64_t hits = 0;
+    for (int i = 0; i < 64; i += 16)
+        hits |= std::uint64_t{HitsIn<Wanted...>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + i)))} << i;
+    return hits;
+}
+#endif
+
+}  // namespace bytescan_detail
+
+// The first byte in [From, To) that is one of Wanted, or To when there is
+// none. Never reads outside [From, To).
+template <char... Wanted>
+inline const char* FindFirstOf(const char* From, const char* To) {
+#if TAVIMOR_SCAN_SSE2
+    // Sixty-four bytes a round: nearly every line of a log ends within the
+    // first, so the loop's end is foreseen instead of mispredicted.
+    while (To - From >= 64) {
+        const std::uint64_t hits = bytescan_detail::HitsIn64<Wanted...>(From);
+        if (hits != 0)
+            return From + std::countr_zero(hits);
+        From += 64;
+    }
+    while (To - From >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From));
+        if (const unsigned hits = bytescan_detail::HitsIn<Wanted...>(block); hits != 0)
+            return From + std::countr_zero(hits);
+        From += 16;
+    }
+#endif
+    return FindFirstOfPlain<Wanted...>(From, To);
+}
+
+// The last byte equal to Wanted in [From, To), or null when there is none.
+// Any byte from Floor on may be read as well: a short run before To then
+// still takes one comparison of sixteen bytes instead of a loop.
+template <char Wanted>
+inline const char* FindLast(const char* Floor, const char* From, const char* To) {
+#if TAVIMOR_SCAN_SSE2
+    while (To > From && To - Floor >= 16) {
+        const char* const base = To - 16;
+        unsigned hits = bytescan_detail::HitsIn<Wanted>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base)));
+        if (base < From)
+            hits &= ~0u << (From - base);
+        if (hits != 0)
+            return base + (31 - std::countl_zero(hits));
+        To = base;
+    }
+#endif
+    while (To > From)
+        if (*--To == Wanted)
+            return To;
+    return nullptr;
+}
+
+// The places among the 64 bytes from From on where one of Wanted stands
+// (bit i for From[i]), none at or past To. With these at hand a reader
+// finds the next LF, CR or whatever it looks for with a shift and a bit
+// search, however many times it looks within the 64 bytes.
+template <char... Wanted>
+inline std::uint64_t MarksIn64(const char* From, const char* To) {
+    const std::size_t size = To - From >= 64 ? 64 : static_cast<std::size_t>(To - From);
+    std::uint64_t marks = 0;
+#if TAVIMOR_SCAN_SSE2
+    alignas(16) char padded[64];
+    if (size < 64) {
+        // Only the bytes of the run are read; the marks of the padding are
+        // cleared below.
+        std::memset(padded, 0, sizeof padded);
+        std::memcpy(padded, From, size);
+        From = padded;
+    }
+    for (int i = 0; i < 64; i += 16)
+        marks |= std::uint64_t{bytescan_detail::HitsIn<Wanted...>(
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + i)))}
+                 << i;
+    if (size < 64)
+        marks &= (std::uint64_t{1} << size) - 1;
+#else
+    for (std::size_t i = 0; i < size; ++i)
+        marks |= std::uint64_t{((From[i] == Wanted) || ...)} << i;
+#endif
+    return marks;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+// Memory ran out while the file Path was being converted. The conversion
+// holds nothing that grows with a log but its longest header line, so this
+// is what a header of enormous length leads to. ConvertFile lets
+// std::bad_alloc pass with both files closed and the ".log" untouched; the
+// front ends turn it into this, so that the person reads what happened
+// and to which file, in the window's error box and on the command line
+// alike.
+class TOutOfMemory : public std::exception {
+public:
+    explicit TOutOfMemory(const std::string& Path)
+        : Text("メモリが足りないため、ファイル " + Path + " をコンバートできませんでした") {}
+    const char* what() const noexcept override { return Text.c_str(); }
+
+private:
+    std::string Text;
+};
+
+// The same when no file is known.
+inline constexpr const char* OutOfMemoryText = "メモリが足りないため、処理を続けられませんでした";
