@@ -101,7 +101,7 @@ TTextOutput::TTextOutput(const std::string& Path) : File(Path) {
 
 TTextOutput::TTextOutput(const TFolder& Folder, const std::string& Name) : File(Folder, Name) {
     if (!File.Failed())
-        Buffer = std::make_unique_for_overwrite<char[]>(OutputBlock);
+        Buffer = std::make_unique_for_overwrite<char[]>(BlockSize);
 }
 
 TTextOutput TTextOutput::ToMemory(std::string& Bytes) {
