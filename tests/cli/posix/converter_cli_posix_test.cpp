@@ -21,14 +21,14 @@ const std::string ChatLog =
     "[10:01] <Public> Bob(2)\r\n(afk)\r\n"
     "[10:02] <Public> Carol\r\nyo\r\n";
 
-class ConverterCli : public testing::Test {
+class ConverterCliPosix : public testing::Test {
 protected:
     TScratchFolder Dir;
 };
 
 // A file-size limit (ulimit -f) is a failed write of one file, reported as
 // such: the earlier log stays, and the run goes on with the next file.
-TEST_F(ConverterCli, FileSizeLimitFailsOneFileNotTheRun) {
+TEST_F(ConverterCliPosix, FileSizeLimitFailsOneFileNotTheRun) {
     std::string big;
     for (int i = 0; i < 5000; ++i)
         big += ChatLog;
@@ -45,7 +45,7 @@ TEST_F(ConverterCli, FileSizeLimitFailsOneFileNotTheRun) {
 }
 
 // Permissions stop an ordinary user only, so this runs as one.
-TEST_F(ConverterCli, PermissionFailuresAreReported) {
+TEST_F(ConverterCliPosix, PermissionFailuresAreReported) {
     OpenToEveryone(Dir.Path);
     const auto readAndEnter = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
@@ -75,7 +75,7 @@ TEST_F(ConverterCli, PermissionFailuresAreReported) {
 
 // A folder can hold a.txt and a.TXT; both would give a.log. The run is
 // one drop: the second is refused, and the first one's result stays.
-TEST_F(ConverterCli, TwoLogsForOneOutputAreNotMixedUp) {
+TEST_F(ConverterCliPosix, TwoLogsForOneOutputAreNotMixedUp) {
     const std::string logs = Dir.Folder("logs");
     Dir.File("logs/a.TXT", "[10:00] <Party>  Upper\r\nupper\r\n");
     Dir.File("logs/a.txt", "[10:00] <Party>  Lower\r\nlower\r\n");

@@ -26,12 +26,12 @@ TPaths ConvertedBy(const TPaths& Drop) {
     return converted;
 }
 
-class DropWalk : public testing::Test {
+class DropWalkPosix : public testing::Test {
 protected:
     TScratchFolder Dir;
 };
 
-TEST_F(DropWalk, LinksAreFollowedAndDanglingOnesPassedOver) {
+TEST_F(DropWalkPosix, LinksAreFollowedAndDanglingOnesPassedOver) {
     const std::string logs = Dir.Folder("logs");
     Dir.File("logs/b.txt");
     Dir.File("logs/c.txt");
@@ -41,7 +41,7 @@ TEST_F(DropWalk, LinksAreFollowedAndDanglingOnesPassedOver) {
     EXPECT_EQ(ConvertedBy({Dir / "dangling.txt"}), TPaths{});
 }
 
-TEST_F(DropWalk, NamesDifferingOnlyInCaseKeepAFixedOrder) {
+TEST_F(DropWalkPosix, NamesDifferingOnlyInCaseKeepAFixedOrder) {
     const std::string logs = Dir.Folder("logs");
     for (const char* name : {"a.txt", "A.txt", "a.TXT"})
         Dir.File(std::string("logs/") + name);
@@ -50,7 +50,7 @@ TEST_F(DropWalk, NamesDifferingOnlyInCaseKeepAFixedOrder) {
 
 // No property of a folder but being one decides: read-only, hidden, named
 // like a log or reached through a link, it is searched, never converted.
-TEST_F(DropWalk, EveryKindOfFolderIsSearched) {
+TEST_F(DropWalkPosix, EveryKindOfFolderIsSearched) {
     const std::string readOnly = Dir.Folder("read-only");
     Dir.File("read-only/a.txt");
     fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
@@ -73,7 +73,7 @@ TEST_F(DropWalk, EveryKindOfFolderIsSearched) {
 
 // Root reads every folder, so the unreadable one is tried as nobody. The
 // walk goes on after it, and tells whoever asks why it was passed over.
-TEST_F(DropWalk, FolderThatCannotBeReadIsPassedOver) {
+TEST_F(DropWalkPosix, FolderThatCannotBeReadIsPassedOver) {
     OpenToEveryone(Dir.Path);
     const std::string locked = Dir.Folder("locked");
     Dir.File("locked/a.txt");
