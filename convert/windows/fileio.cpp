@@ -24,7 +24,7 @@ void CloseIfOpen(std::intptr_t& Handle, std::intptr_t Closed) {
     }
 }
 
-int LastError() {
+int SystemError() {
     const DWORD error = ::GetLastError();
     return error == 0 ? static_cast<int>(ERROR_GEN_FAILURE) : static_cast<int>(error);
 }
@@ -155,14 +155,14 @@ TFolder::TFolder(const std::string& Path) {
     const std::size_t nameStart = FileNameStart(Path);
     std::wstring folder = LongPath(nameStart == 0 ? std::string(".") : Path.substr(0, nameStart));
     if (folder.empty()) {
-        OpenError = LastError();
+        OpenError = SystemError();
         return;
     }
     HANDLE handle = ::CreateFileW(folder.c_str(), FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        OpenError = LastError();
+        OpenError = SystemError();
         return;
     }
     BY_HANDLE_FILE_INFORMATION info{};
@@ -177,7 +177,7 @@ TFolder::TFolder(const std::string& Path) {
     const std::wstring final = FinalPathOf(handle);
     if (!ToUtf8(final.empty() ? folder : final, Location)) {
         ::CloseHandle(handle);
-        OpenError = LastError();
+        OpenError = SystemError();
         return;
     }
     Handle = AsInt(handle);
@@ -293,7 +293,7 @@ void TReplacement::Begin() {
     }
     std::wstring target;
     if (!ToWide(Name, target)) {
-        Error = LastError();
+        Error = SystemError();
         return;
     }
     // What the name holds now, itself and not what a link leads to. A file
@@ -345,7 +345,7 @@ void TReplacement::Begin() {
             return;
         }
         if (!MarkForDeletion(file, true)) {
-            Error = LastError();
+            Error = SystemError();
             ::CloseHandle(file);
             ::DeleteFileW(hidden.c_str());
             return;
@@ -383,7 +383,7 @@ void TReplacement::Write(const char* Bytes, std::size_t Count) {
         const DWORD want = Count > (1u << 30) ? (1u << 30) : static_cast<DWORD>(Count);
         DWORD put = 0;
         if (!::WriteFile(AsHandle(Handle), Bytes, want, &put, nullptr)) {
-            Error = LastError();
+            Error = SystemError();
             break;
         }
         // A file system that takes nothing and names no error would keep
@@ -418,12 +418,12 @@ bool TReplacement::Commit() {
     basic.ChangeTime = basic.LastWriteTime;
     basic.FileAttributes = Attributes;
     if (!::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) || !MarkForDeletion(file, false)) {
-        Error = LastError();
+        Error = SystemError();
         Discard();
         return false;
     }
     if (!RenameOver(file, target)) {
-        Error = LastError();
+        Error = SystemError();
         MarkForDeletion(file, true);
         Discard();
         return false;

@@ -6,15 +6,20 @@
 #include <string>
 
 // The code page suites run once per system code page that matters: 1252
-// (an English Windows; Wine under LANG=C.UTF-8) and 932 (a Japanese one;
-// Wine under LANG=ja_JP.UTF-8). The run says which one it expects through
-// TAVIMOR_EXPECT_CODE_PAGE, so that a locale missing on the machine fails
-// loudly instead of testing the wrong thing.
+// (an English Windows) and 932 (a Japanese one). Under Wine the code page
+// follows the Linux locale that scripts/wine-run starts it in and names in
+// TAVIMOR_WINE_LOCALE; a locale missing on the machine then fails loudly
+// here instead of testing the wrong code page. Elsewhere nothing is
+// expected.
 inline std::string CodePageMismatch() {
-    const char* expected = std::getenv("TAVIMOR_EXPECT_CODE_PAGE");
-    if (expected == nullptr || std::to_string(::GetACP()) == expected)
+    const char* locale = std::getenv("TAVIMOR_WINE_LOCALE");
+    if (locale == nullptr)
         return {};
-    return "the system code page is " + std::to_string(::GetACP()) + ", not " + expected;
+    const UINT expected = std::string(locale).starts_with("ja_JP") ? 932 : 1252;
+    if (::GetACP() == expected)
+        return {};
+    return "the system code page is " + std::to_string(::GetACP()) + ", not " + std::to_string(expected) +
+           " as under " + locale;
 }
 
 // Names that no single code page gets right: Korean, which code page 932
