@@ -126,10 +126,12 @@ TEST(ReplacementOnWindows, LinksAreReplacedNotWrittenThrough) {
     ASSERT_TRUE(::CreateHardLinkW(Long(dir / "hard.log").c_str(), Long(other).c_str(), nullptr));
     std::vector<std::string> names{"hard.log"};
     const std::string target = dir.File("elsewhere/target.log", "target");
-    if (::CreateSymbolicLinkW(Long(dir / "symbolic.log").c_str(), Long(target).c_str(), 0))
+    // Wine 8 answers that it made the link but leaves no entry behind.
+    if (::CreateSymbolicLinkW(Long(dir / "symbolic.log").c_str(), Long(target).c_str(), 0) &&
+        (AttributesOf(dir / "symbolic.log") & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && AttributesOf(dir / "symbolic.log") != INVALID_FILE_ATTRIBUTES)
         names.push_back("symbolic.log");
     else
-        std::printf("[ skipped  ] symbolic.log: no symbolic links here (%lu)\n", ::GetLastError());
+        std::printf("[ skipped  ] symbolic.log: no symbolic links here\n");
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         TReplacement file(dir / name);
