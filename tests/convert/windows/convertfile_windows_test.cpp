@@ -103,7 +103,8 @@ TEST(ConvertFileOnWindows, OutputNeverTakesTheInputsOnlyName) {
 TEST(ConvertFileOnWindows, LogThatTheGameHoldsOpen) {
     TScratchFolder dir;
     const std::string input = dir.File("chat.txt", OneEntry);
-    HANDLE game = ::CreateFileW(Long(input).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE game =
+        ::CreateFileW(Long(input).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(game, INVALID_HANDLE_VALUE);
     TRecordingBox box;
     EXPECT_EQ(ConvertFile(input, Both, box), 1);

@@ -127,8 +127,9 @@ TEST(ReplacementOnWindows, LinksAreReplacedNotWrittenThrough) {
     std::vector<std::string> names{"hard.log"};
     const std::string target = dir.File("elsewhere/target.log", "target");
     // Wine 8 answers that it made the link but leaves no entry behind.
-    if (::CreateSymbolicLinkW(Long(dir / "symbolic.log").c_str(), Long(target).c_str(), 0) &&
-        (AttributesOf(dir / "symbolic.log") & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && AttributesOf(dir / "symbolic.log") != INVALID_FILE_ATTRIBUTES)
+    const bool linked = ::CreateSymbolicLinkW(Long(dir / "symbolic.log").c_str(), Long(target).c_str(), 0);
+    const DWORD link = AttributesOf(dir / "symbolic.log");
+    if (linked && link != INVALID_FILE_ATTRIBUTES && (link & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         names.push_back("symbolic.log");
     else
         std::printf("[ skipped  ] symbolic.log: no symbolic links here\n");
@@ -230,8 +231,8 @@ TEST(InputOnWindows, SharesTheFileWithOtherPrograms) {
 
     TTextInput input(path);
     ASSERT_TRUE(input.IsOpen());
-    HANDLE writer = ::CreateFileW(Long(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, 0, nullptr);
+    constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE writer = ::CreateFileW(Long(path).c_str(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(writer, INVALID_HANDLE_VALUE);
     ::CloseHandle(writer);
     EXPECT_TRUE(::MoveFileExW(Long(path).c_str(), Long(dir / "renamed.txt").c_str(), 0));

@@ -57,8 +57,8 @@ inline void WriteBytes(const std::string& Path, const std::string& Bytes, DWORD 
 
 // The bytes of the file at Path; empty when it cannot be read.
 inline std::string ReadBytes(const std::string& Path) {
-    HANDLE file = ::CreateFileW(Long(Path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
+    constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE file = ::CreateFileW(Long(Path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {};
     std::string bytes;
@@ -70,7 +70,9 @@ inline std::string ReadBytes(const std::string& Path) {
     return bytes;
 }
 
-inline bool Exists(const std::string& Path) { return ::GetFileAttributesW(Long(Path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+inline bool Exists(const std::string& Path) {
+    return ::GetFileAttributesW(Long(Path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 inline DWORD AttributesOf(const std::string& Path) { return ::GetFileAttributesW(Long(Path).c_str()); }
 
