@@ -157,6 +157,6 @@ private:
     // The platform's note that Hidden must go should the program be ended.
     int HiddenNote = -1;
     // The file attributes that the new file takes at Commit, on a platform
-    // that has them.
-    unsigned long Attributes = 0;
+    // that has them (Windows; POSIX gives the mode at creation).
+    [[maybe_unused]] unsigned long Attributes = 0;
 };

@@ -141,6 +141,22 @@ TEST(ConvertFileOutput, NestedCallWhileTheReportIsOpenHasTheLastWord) {
 
 // ---- one drop ---------------------------------------------------------------
 
+// Two different files of one drop that would give the same .log, on any
+// file system: a.txt, and a file named just "a". The second must not
+// replace what the first wrote; the output is known by the version that
+// the first one left, which must still be what the file system tells.
+TEST(ConvertFileDrop, SecondInputForOneOutputIsRefusedOnEveryFileSystem) {
+    TScratchFolder dir;
+    dir.File("a.txt", "<Party>  Txt(1)\r\ntxt\r\n");
+    dir.File("a", "<Party>  Bare(1)\r\nbare\r\n");
+    TDropOutputs drop;
+    TRecordingBox box;
+    EXPECT_EQ(ConvertFile(dir / "a.txt", Both, box, drop), 1);
+    EXPECT_EQ(ConvertFile(dir / "a", Both, box, drop), 0);
+    EXPECT_EQ(box.Reports, (std::vector<TReport>{Completed, OutputTaken}));
+    EXPECT_EQ(ReadBytes(dir / "a.log"), "Txt:txt\r\n");
+}
+
 // A file system hands the id of a removed file to the next new one: a .log
 // that another program made meanwhile is no output of this drop.
 TEST(ConvertFileDrop, RecordHoldsTheOutputAsWritten) {
