@@ -1,4 +1,4 @@
-// The platform-free part of the file-system look-ups of a drop.
+// The file-system look-ups of a drop that are the same on every platform.
 #include "folder.h"
 
 #include <algorithm>

@@ -6,8 +6,7 @@
 #include <vector>
 
 // The little of the file system that a drop needs. The declarations are
-// shared; posix/folder.cpp and windows/folder.cpp implement the platform's
-// part. Links are followed throughout: a link to a folder is a folder.
+// shared; posix/folder.cpp and windows/folder.cpp implement what differs. Links are followed throughout: a link to a folder is a folder.
 
 // Whether Path names a folder, whatever its permissions, name or other
 // attributes (read-only, hidden, system, ...).

@@ -149,7 +149,7 @@ constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
 // The folder is opened for traversal only, so that one that may be entered
 // but not listed still serves, and without FILE_SHARE_DELETE: as long as it
 // is open, nobody can rename or remove it, so its path keeps leading to it.
-// Traversal access takes part in the sharing check, where attribute access
+// Traversal access counts in the sharing check, where attribute access
 // alone would not.
 TFolder::TFolder(const std::string& Path) {
     const std::size_t nameStart = FileNameStart(Path);

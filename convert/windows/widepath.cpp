@@ -87,7 +87,7 @@ std::wstring LongPath(std::string_view Path) {
     // no last name. Both are resolved as a whole.
     if (name.empty() || name == L"." || name == L"..")
         return Prefixed(FullPathOf(wide));
-    // The folder part alone is made full, so that the last name is never
+    // The folder alone is made full, so that the last name is never
     // read as a device.
     std::wstring folder;
     ToWide(Path.substr(0, nameStart), folder);

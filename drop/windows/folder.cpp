@@ -88,7 +88,7 @@ std::vector<std::string> TextFilesIn(const std::string& Folder, std::error_code&
             continue;
         std::string name;
         // A name that UTF-8 cannot hold (an unpaired surrogate) cannot be
-        // handed on; the folder then counts as read in part only.
+        // handed on; the folder then counts as not read whole.
         if (!ToUtf8(wide, name)) {
             Error.assign(ERROR_NO_UNICODE_TRANSLATION, std::system_category());
             continue;

@@ -1,5 +1,5 @@
 // tavimor-convert.exe run as a Windows process: reports in UTF-8 whatever
-// the code page, device names, and a run killed part-way.
+// the code page, device names, and a run killed midway.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -55,7 +55,7 @@ TEST_F(ConverterCliOnWindows, DeviceNamesAreReportedNotOpened) {
 // Killed at any moment after its output has begun (as Task Manager ends a
 // process), a conversion leaves the earlier log byte for byte, and nothing
 // else: the system removes the unfinished file with the process.
-TEST_F(ConverterCliOnWindows, KilledPartWayLeavesTheEarlierLog) {
+TEST_F(ConverterCliOnWindows, KilledMidwayLeavesTheEarlierLog) {
     std::string block;
     for (int i = 0; i < 10000; ++i)
         block += "[10:00] <Party>  Party" + std::to_string(i) + "(1)\r\nparty message\r\n";
@@ -82,9 +82,9 @@ TEST_F(ConverterCliOnWindows, KilledPartWayLeavesTheEarlierLog) {
 // A path whose folders run far past MAX_PATH is walked, converted and
 // reported whole.
 TEST_F(ConverterCliOnWindows, PathsLongerThanMaxPath) {
-    const std::string part(150, 'd');
-    const std::string folder = Dir.Folder(part + "/" + part + "/" + part);
-    const std::string input = Dir.File(part + "/" + part + "/" + part + "/chat.txt", ChatLog);
+    const std::string segment(150, 'd');
+    const std::string folder = Dir.Folder(segment + "/" + segment + "/" + segment);
+    const std::string input = Dir.File(segment + "/" + segment + "/" + segment + "/chat.txt", ChatLog);
     const TToolRun run = RunTool({folder});
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Out, input + Done);

@@ -136,8 +136,8 @@ TEST(ConvertFileOnWindows, PathsOfEverySpelling) {
 // Paths far beyond MAX_PATH (260) convert like short ones.
 TEST(ConvertFileOnWindows, PathsLongerThanMaxPath) {
     TScratchFolder dir;
-    const std::string part(220, 'd');
-    const std::string input = dir.File(part + "/" + part + "/" + std::string(220, 'n') + ".txt", OneEntry);
+    const std::string segment(220, 'd');
+    const std::string input = dir.File(segment + "/" + segment + "/" + std::string(220, 'n') + ".txt", OneEntry);
     ASSERT_GT(input.size(), 660u);
     TRecordingBox box;
     EXPECT_EQ(ConvertFile(input, Both, box), 1);

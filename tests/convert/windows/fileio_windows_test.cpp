@@ -161,11 +161,11 @@ TEST(ReplacementOnWindows, StaysInTheFolderItBeganIn) {
     EXPECT_EQ(NamesIn(dir / "logs"), TNames{"out.log"});
 }
 
-// Far beyond MAX_PATH (260), in every part: folder, input and output.
+// Far beyond MAX_PATH (260), in every segment: folder, input and output.
 TEST(ReplacementOnWindows, PathsLongerThanMaxPath) {
     TScratchFolder dir;
-    const std::string part(200, 'd');
-    const std::string folder = dir.Folder(part + "/" + part + "/" + part);
+    const std::string segment(200, 'd');
+    const std::string folder = dir.Folder(segment + "/" + segment + "/" + segment);
     const std::string path = folder + "\\" + std::string(200, 'n') + ".log";
     ASSERT_GT(path.size(), 800u);
     WriteBytes(path, "old");
