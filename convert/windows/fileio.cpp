@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "filename.h"
 #include "widepath.h"
@@ -50,7 +51,6 @@ TFileVersion VersionOf(const BY_HANDLE_FILE_INFORMATION& Info) {
 // either may rename or remove it.
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The full path of Name in Folder, or of Path itself when no folder is given.
 // Opens an existing disk file for reading. A folder, a pipe, a device, and a
 // name that an ordinary path would turn into a device, are not opened:
 // CON.txt or COM1.txt could wait for a console or a serial line forever.
@@ -128,7 +128,8 @@ bool MarkForDeletion(HANDLE File, bool Delete) {
 // full path is given: Wine refuses a name relative to a folder handle.
 bool RenameOver(HANDLE File, const std::wstring& Target) {
     const std::size_t size = sizeof(FILE_RENAME_INFO) + Target.size() * sizeof(wchar_t);
-    std::string buffer(size, '\0');
+    // Words, so that the handle inside is aligned as it must be.
+    std::vector<std::uint64_t> buffer((size + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
     rename->ReplaceIfExists = TRUE;
     rename->RootDirectory = nullptr;
@@ -150,7 +151,9 @@ constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
 // but not listed still serves, and without FILE_SHARE_DELETE: as long as it
 // is open, nobody can rename or remove it, so its path keeps leading to it.
 // Traversal access counts in the sharing check, where attribute access
-// alone would not.
+// alone would not. A folder that another program holds open for deletion
+// (in the midst of renaming it, say) cannot be held so; it is then used
+// as it is, like any path.
 TFolder::TFolder(const std::string& Path) {
     const std::size_t nameStart = FileNameStart(Path);
     std::wstring folder = LongPath(nameStart == 0 ? std::string(".") : Path.substr(0, nameStart));
@@ -158,9 +161,12 @@ TFolder::TFolder(const std::string& Path) {
         OpenError = SystemError();
         return;
     }
-    HANDLE handle = ::CreateFileW(folder.c_str(), FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    constexpr DWORD Access = FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    HANDLE handle = ::CreateFileW(folder.c_str(), Access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION)
+        handle = ::CreateFileW(folder.c_str(), Access, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                               nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         OpenError = SystemError();
         return;

@@ -112,6 +112,22 @@ TEST(ConvertFileOnWindows, LogThatTheGameHoldsOpen) {
     EXPECT_EQ(ReadBytes(dir / "chat.log"), Converted);
 }
 
+// Another program may hold the folder open for deletion, as one that is
+// about to rename it does: the conversion then cannot keep the folder in
+// place, but it still converts.
+TEST(ConvertFileOnWindows, FolderThatAnotherProgramHoldsForDeletion) {
+    TScratchFolder dir;
+    const std::string input = dir.File("logs/chat.txt", OneEntry);
+    HANDLE other = ::CreateFileW(Long(dir / "logs").c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    TRecordingBox box;
+    EXPECT_EQ(ConvertFile(input, Both, box), 1);
+    ::CloseHandle(other);
+    EXPECT_EQ(ReadBytes(dir / "logs/chat.log"), Converted);
+}
+
 // Paths of every spelling: "/" as separator, relative, drive-relative and
 // "\\?\" already.
 TEST(ConvertFileOnWindows, PathsOfEverySpelling) {
