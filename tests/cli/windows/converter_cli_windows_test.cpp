@@ -38,6 +38,18 @@ TEST_F(ConverterCliOnWindows, CodePageReportsAreUtf8) {
     EXPECT_EQ(ReadBytes(Dir / (Hyo + "/" + So + ".log")), "");
 }
 
+// Windows lets an argument hold an unpaired surrogate, which no UTF-8 path
+// can spell: it is a wrong command line, not a path to guess at.
+TEST_F(ConverterCliOnWindows, ArgumentThatIsNotUnicodeIsAUsageError) {
+    const std::string log = Dir.File("chat.txt", ChatLog);
+    const std::wstring unpaired = Wide(Dir.Path) + L"\\a" + wchar_t(0xD800) + L"b.txt";
+    const TToolRun run = TToolProcess({Wide(log), unpaired}, false).Wait();
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "tavimor-convert: argument 2 is not valid Unicode\n");
+    EXPECT_FALSE(Exists(Dir / "chat.log"));
+}
+
 // Files named like devices, found in a folder or named on the command
 // line, get the open-failure report at once and never hang the run.
 TEST_F(ConverterCliOnWindows, DeviceNamesAreReportedNotOpened) {

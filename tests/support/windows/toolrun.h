@@ -61,11 +61,15 @@ inline HANDLE InheritableFile(const std::wstring& Path, DWORD Access, DWORD Disp
 // Args, no input, and both output streams going to files.
 class TToolProcess {
 public:
-    explicit TToolProcess(const std::vector<std::string>& Args, bool Merged = false) {
+    explicit TToolProcess(const std::vector<std::string>& Args, bool Merged = false)
+        : TToolProcess(WideArgs(Args), Merged) {}
+    // The same with the arguments as Windows passes them, UTF-16, which can
+    // hold what UTF-8 cannot (an unpaired surrogate).
+    TToolProcess(const std::vector<std::wstring>& Args, bool Merged) {
         using namespace toolrun_detail;
         std::wstring line = Quoted(ToolPath());
-        for (const std::string& arg : Args)
-            line += L" " + Quoted(Wide(arg));
+        for (const std::wstring& arg : Args)
+            line += L" " + Quoted(arg);
         OutPath = Long(Files / "out");
         ErrPath = Long(Files / "err");
         HANDLE in = InheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
@@ -127,6 +131,13 @@ public:
     }
 
 private:
+    static std::vector<std::wstring> WideArgs(const std::vector<std::string>& Args) {
+        std::vector<std::wstring> wide;
+        for (const std::string& arg : Args)
+            wide.push_back(Wide(arg));
+        return wide;
+    }
+
     TScratchFolder Files;
     std::wstring OutPath;
     std::wstring ErrPath;
