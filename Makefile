@@ -3,15 +3,19 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
+WINDOWS_BUILD ?= build-windows
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-plain test-sanitize fuzz bench install clean
+.PHONY: all deps deps-windows build run test test-plain test-windows test-sanitize fuzz bench install windows clean
 
 all: build
 
 deps:
 	scripts/install-deps
+
+deps-windows:
+	scripts/install-deps windows
 
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -20,10 +24,20 @@ build: deps
 run: build
 	$(BUILD)/main/tavimor
 
-test: test-plain fuzz test-sanitize
+test: test-plain test-windows fuzz test-sanitize
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The core, the walk and tavimor-convert.exe for 64-bit Windows, cross-built
+# with MinGW-w64 into $(WINDOWS_BUILD)/bin, linked statically.
+windows: deps-windows
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# Their suites, run as Windows programs under Wine.
+test-windows: windows
+	scripts/test-windows $(WINDOWS_BUILD) $(JOBS)
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
@@ -52,4 +66,4 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD)

@@ -1,15 +1,12 @@
 #include "run.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <new>
 
 #include "commandline.h"
 #include "consolebox.h"
 #include "convertfile.h"
 #include "dropwalk.h"
+#include "folder.h"
 #include "outofmemory.h"
 
 namespace {
@@ -22,13 +19,16 @@ constexpr int ExitUsage = 2;
 // drop never holds such a path, but a typed one can be mistyped, and a
 // script must not take silence for success.
 std::string Unreachable(const std::string& Path) {
-    struct stat info {};
-    if (::stat(Path.c_str(), &info) == 0)
+    std::error_code error;
+    switch (LookUp(Path, error)) {
+    case TLookup::Found:
         return {};
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR)
+    case TLookup::Missing:
         return "no such file or folder";
-    return std::string("cannot be examined: ") + std::strerror(error);
+    case TLookup::Failed:
+        break;
+    }
+    return "cannot be examined: " + error.message();
 }
 
 }  // namespace

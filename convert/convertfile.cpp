@@ -69,13 +69,15 @@ int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMess
     // The output is in place before anyone is told: a drop made while the
     // report is open must find it whole and closed. A failed write leaves
     // the earlier file, and outweighs any other outcome: the person must
-    // learn that the output is not what it should be.
+    // learn that the output is not what it should be. The input is closed
+    // first: Windows replaces no name while a file under it is open, and
+    // the output's name may lead to the input itself (a hard link).
+    input.Close();
     if (keep && output.Close())
         Drop.Written(output.Version(), input.Id());
     else if (output.Failed() || keep)
         failure = "出力ファイルの書き込みに失敗しました";
     output.Discard();
-    input.Close();
 
     if (!failure.empty()) {
         Box.Show(failure, errorCaption, MB_OK);

@@ -8,8 +8,9 @@
 
 // The file-system operations of a conversion: the only part of the core
 // that differs between platforms. Everything above it works on these
-// classes and never on a platform call. Paths are byte strings; errors are
-// the platform's error numbers.
+// classes and never on a platform call. Paths are byte strings (UTF-8 on
+// Windows); errors are the platform's error numbers (errno on POSIX,
+// GetLastError() on Windows).
 
 // Which file a name leads to: two names with the same id are one file.
 struct TFileId {
@@ -47,11 +48,16 @@ public:
     // Why it could not be opened, 0 when open.
     int Error() const { return OpenError; }
     std::intptr_t PlatformHandle() const { return Handle; }
+    // Where a platform's calls take paths rather than an open folder
+    // (Windows), the folder's full path, which the open handle keeps from
+    // being renamed or removed; empty where the handle itself serves.
+    const std::string& FullPath() const { return Location; }
 
 private:
     static constexpr std::intptr_t Closed = -1;
     std::intptr_t Handle = Closed;
     int OpenError = 0;
+    std::string Location;
 };
 
 // A file opened for reading.
@@ -150,4 +156,7 @@ private:
     std::string Hidden;
     // The platform's note that Hidden must go should the program be ended.
     int HiddenNote = -1;
+    // The file attributes that the new file takes at Commit, on a platform
+    // that has them (Windows; POSIX gives the mode at creation).
+    [[maybe_unused]] unsigned long Attributes = 0;
 };

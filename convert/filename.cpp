@@ -5,6 +5,10 @@ std::size_t FileNameStart(std::string_view Path, TPathStyle Style) {
         std::size_t slash = Path.rfind('/');
         return slash == std::string_view::npos ? 0 : slash + 1;
     }
+    if (Style == TPathStyle::WindowsUtf8) {
+        std::size_t separator = Path.find_last_of("\\/:");
+        return separator == std::string_view::npos ? 0 : separator + 1;
+    }
     // Read from the start: only then is it known which bytes are trail bytes.
     std::size_t start = 0;
     for (std::size_t i = 0; i < Path.size(); ++i) {

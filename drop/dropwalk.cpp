@@ -22,7 +22,7 @@ void WalkDrop(const std::vector<std::string>& Paths, const TOptionsSource& ReadO
             // user why it was not converted. Sub-folders are never entered.
             std::error_code error;
             for (const std::string& name : TextFilesIn(path, error))
-                ConvertOne(path + "/" + name, ReadOptions, Convert);
+                ConvertOne(PathInFolder(path, name), ReadOptions, Convert);
             if (error && Unreadable)
                 Unreadable(path, error);
         } else if (IsExistingNonFolder(path) && HasTxtExtension(path)) {

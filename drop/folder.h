@@ -5,23 +5,41 @@
 #include <system_error>
 #include <vector>
 
-// The little of the file system that a drop needs, on POSIX. Symbolic links
-// are followed throughout: a link to a folder is a folder.
+// The little of the file system that a drop needs. The declarations are
+// shared; posix/folder.cpp and windows/folder.cpp implement what differs. Links are followed throughout: a link to a folder is a folder.
 
-// Whether Path names a directory, whatever its permissions or name.
+// Whether Path names a folder, whatever its permissions, name or other
+// attributes (read-only, hidden, system, ...).
 bool IsFolder(const std::string& Path);
 
-// Whether Path names an existing entry that is not a directory: a regular
+// Whether Path names an existing entry that is not a folder: a regular
 // file, but also a FIFO or a device, which the converter then turns down.
 bool IsExistingNonFolder(const std::string& Path);
 
+// What a look-up of a typed path found.
+enum class TLookup { Found, Missing, Failed };
+
+// Whether Path names anything at all: Missing when nothing has that name,
+// Failed with Error saying why when that cannot be told.
+TLookup LookUp(const std::string& Path, std::error_code& Error);
+
 // Whether the file name in Path has the extension ".txt", with ASCII letter
-// case ignored and nothing else folded: names are Shift-JIS bytes.
+// case ignored and nothing else folded: names are Shift-JIS bytes in the
+// logs' world.
 bool HasTxtExtension(std::string_view Path);
 
-// The names of the entries directly inside Folder that match "*.txt" (ASCII
-// case ignored): hidden entries and sub-folders too, never "." or "..".
-// They come sorted by name with a-z folded to A-Z, the order in which a
-// Windows file system lists a folder. A folder that cannot be read gives
-// what could be read of it, usually nothing, and Error says why.
+// The names of the entries directly inside Folder whose own (long) names
+// match "*.txt" (ASCII case ignored): hidden entries and sub-folders too,
+// never "." or "..". They come sorted by name with a-z folded to A-Z, the
+// order in which a Windows file system lists a folder. A folder that cannot
+// be read gives what could be read of it, usually nothing, and Error says
+// why.
 std::vector<std::string> TextFilesIn(const std::string& Folder, std::error_code& Error);
+
+// The path of the entry Name inside Folder, as the platform joins them.
+std::string PathInFolder(const std::string& Folder, const std::string& Name);
+
+// Sorts Names by name with a-z folded to A-Z. Names that differ only in case
+// (which a Windows folder cannot hold, but others can) fall back to plain
+// byte order, so that the order stays the same from run to run.
+void SortAsListed(std::vector<std::string>& Names);

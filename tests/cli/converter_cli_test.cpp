@@ -1,19 +1,13 @@
 // tavimor-convert run as a process: what it prints where, what it writes,
 // and its exit status.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <set>
+#include <cstdio>
 
 #include "scratchfolder.h"
 #include "toolrun.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const std::string Done = ": コンバートが完了しました\n";
 const std::string CannotOpen = ": ファイルのオープンに失敗しました\n";
@@ -78,14 +72,14 @@ TEST_F(ConverterCli, ReportsEveryOutcomeInOrderOnItsStream) {
 
     TToolRun run = RunTool(args);
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_EQ(run.Out, logs + "/a.txt" + Done + last + Done);
-    EXPECT_EQ(run.Err, logs + "/b.txt: 1行目のログが不正です。\n" + logs + "/y.txt" + CannotOpen + missing +
+    EXPECT_EQ(run.Out, logs + Sep + "a.txt" + Done + last + Done);
+    EXPECT_EQ(run.Err, logs + Sep + "b.txt: 1行目のログが不正です。\n" + logs + Sep + "y.txt" + CannotOpen + missing +
                            ": no such file or folder\n");
-    EXPECT_FALSE(fs::exists(Dir / "logs/notes.log"));
+    EXPECT_FALSE(Exists(Dir / "logs/notes.log"));
 
     // Sent to one place, as on a terminal, the lines keep the walk's order.
     TToolRun merged = RunTool(args, true);
-    EXPECT_EQ(merged.Out, logs + "/a.txt" + Done + logs + "/b.txt: 1行目のログが不正です。\n" + logs + "/y.txt" +
+    EXPECT_EQ(merged.Out, logs + Sep + "a.txt" + Done + logs + Sep + "b.txt: 1行目のログが不正です。\n" + logs + Sep + "y.txt" +
                               CannotOpen + missing + ": no such file or folder\n" + last + Done);
 }
 
@@ -130,7 +124,7 @@ TEST_F(ConverterCli, HelpVersionAndUsageErrors) {
         }
     }
     // A wrong command line converts nothing, not even the good paths.
-    EXPECT_FALSE(fs::exists(Dir / "chat.log"));
+    EXPECT_FALSE(Exists(Dir / "chat.log"));
 }
 
 TEST_F(ConverterCli, ConvertsAFolderOfManyFilesInNameOrder) {
@@ -141,192 +135,14 @@ TEST_F(ConverterCli, ConvertsAFolderOfManyFilesInNameOrder) {
         char name[16];
         std::snprintf(name, sizeof name, "%04d.txt", i);
         Dir.File(std::string("logs/") + name, ChatLog);
-        expected += logs + "/" + name + Done;
+        expected += logs + Sep + "" + name + Done;
     }
     TToolRun run = RunTool({logs});
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Out, expected);
     EXPECT_EQ(run.Err, "");
-    EXPECT_EQ(ReadBytes(logs + "/0000.log"), ReadBytes(logs + "/0299.log"));
-    EXPECT_EQ(ReadBytes(logs + "/0299.log"), "Alice:hi all\r\nBob:(afk)\r\nCarol:yo\r\n");
-}
-
-// A folder can hold a.txt and a.TXT; both would give a.log. The run is
-// one drop: the second is refused, and the first one's result stays.
-TEST_F(ConverterCli, TwoLogsForOneOutputAreNotMixedUp) {
-    const std::string logs = Dir.Folder("logs");
-    Dir.File("logs/a.TXT", "[10:00] <Party>  Upper\r\nupper\r\n");
-    Dir.File("logs/a.txt", "[10:00] <Party>  Lower\r\nlower\r\n");
-    TToolRun run = RunTool({logs, logs + "/a.TXT"});
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_EQ(run.Out, logs + "/a.TXT" + Done + logs + "/a.TXT" + Done);
-    EXPECT_EQ(run.Err, logs + "/a.txt: 別のファイルから同じ名前の出力ファイルを作成済みです\n");
-    EXPECT_EQ(ReadBytes(logs + "/a.log"), "Upper:upper\r\n");
-}
-
-// A file-size limit (ulimit -f) is a failed write of one file, reported as
-// such: the earlier log stays, and the run goes on with the next file.
-TEST_F(ConverterCli, FileSizeLimitFailsOneFileNotTheRun) {
-    std::string big;
-    for (int i = 0; i < 5000; ++i)
-        big += ChatLog;
-    const std::string first = Dir.File("big.txt", big);
-    Dir.File("big.log", "earlier");
-    const std::string second = Dir.File("small.txt", ChatLog);
-    std::optional<TToolRun> run = RunToolAs({first, second}, std::nullopt, false, 64 * 1024);
-    EXPECT_EQ(run->ExitCode, 1);
-    EXPECT_EQ(run->Out, second + Done);
-    EXPECT_EQ(run->Err, first + ": 出力ファイルの書き込みに失敗しました\n");
-    EXPECT_EQ(ReadBytes(Dir / "big.log"), "earlier");
-    EXPECT_EQ(ReadBytes(Dir / "small.log"), "Alice:hi all\r\nBob:(afk)\r\nCarol:yo\r\n");
-    EXPECT_EQ(NamesIn(Dir.Path), (std::set<std::string>{"big.log", "big.txt", "small.log", "small.txt"}));
-}
-
-// Permissions stop an ordinary user only, so this runs as one.
-TEST_F(ConverterCli, PermissionFailuresAreReported) {
-    OpenToEveryone(Dir.Path);
-    const auto readAndEnter = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
-    const std::string readOnly = Dir.Folder("read-only");
-    Dir.File("read-only/a.txt", ChatLog);
-    fs::permissions(readOnly, readAndEnter);
-    const std::string secret = Dir.File("secret.txt", ChatLog);
-    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
-    const std::string closed = Dir.Folder("closed");
-    const std::string hidden = Dir.File("closed/inside.txt", ChatLog);
-    fs::permissions(closed, fs::perms::owner_all);
-    // Entered but not listed: nothing in it can be found.
-    const std::string locked = Dir.Folder("locked");
-    Dir.File("locked/b.txt", ChatLog);
-    fs::permissions(locked, fs::perms::owner_all | fs::perms::others_exec);
-
-    std::optional<TToolRun> run = RunToolAs({readOnly, secret, hidden, locked}, Dir.Path);
-    if (!run)
-        GTEST_SKIP() << "cannot run as an ordinary user here";
-    EXPECT_EQ(run->ExitCode, 1);
-    EXPECT_EQ(run->Out, "");
-    EXPECT_EQ(run->Err, readOnly + "/a.txt" + CannotCreate + secret + CannotOpen + hidden +
-                            ": cannot be examined: Permission denied\n" + locked +
-                            ": cannot be read: Permission denied\n");
-    EXPECT_FALSE(fs::exists(Dir / "locked/b.log"));
-}
-
-// ---- memory ------------------------------------------------------------------
-
-// Far less than any line below: a conversion whose memory followed the
-// length of a line runs out of it.
-constexpr rlim_t SmallMemory = 64 << 20;
-constexpr std::size_t GiantLine = 256 << 20;
-
-// Appends Size bytes of Piece repeated (and cut) to Out, a megabyte at a
-// time; gives the bytes as a conversion keeps them, CRs left out, to
-// Kept when asked.
-void WriteRepeated(std::ofstream& Out, const std::string& Piece, std::size_t Size, std::string* Kept = nullptr) {
-    std::string chunk;
-    while (chunk.size() < (1 << 20))
-        chunk += Piece;
-    chunk.resize(1 << 20);
-    for (std::size_t written = 0; written < Size; written += chunk.size())
-        Out.write(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), Size - written)));
-    if (Kept != nullptr)
-        for (char c : chunk)
-            if (c != '\r')
-                Kept->push_back(c);
-}
-
-// Compares the file at Path with Head, then Size bytes of Body repeated,
-// then Tail, reading a megabyte at a time.
-::testing::AssertionResult HoldsRepeated(const std::string& Path, const std::string& Head, const std::string& Body,
-                                         std::size_t Size, const std::string& Tail) {
-    std::ifstream in(Path, std::ios::binary);
-    std::string expected = Head;
-    std::size_t bodyAt = 0, offset = 0;
-    auto refill = [&](std::size_t Want) {
-        while (expected.size() < Want && bodyAt < Size) {
-            const std::size_t take = std::min(Body.size(), Size - bodyAt);
-            expected.append(Body, 0, take);
-            bodyAt += take;
-        }
-        if (expected.size() < Want && bodyAt == Size) {
-            expected += Tail;
-            bodyAt = Size + 1;
-        }
-    };
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (got == 0)
-            break;
-        refill(got);
-        if (expected.size() < got || expected.compare(0, got, buffer.data(), got) != 0)
-            return ::testing::AssertionFailure() << "differs within bytes " << offset << " to " << offset + got;
-        expected.erase(0, got);
-        offset += got;
-    }
-    refill(1);
-    if (!expected.empty())
-        return ::testing::AssertionFailure() << "ends after " << offset << " bytes, too early";
-    return ::testing::AssertionSuccess();
-}
-
-// A message line and a line without a tag of 256 MiB each convert exactly
-// in 64 MiB of address space: only the header is held, never the
-// message, and a line that is no header is passed over, not kept.
-TEST_F(ConverterCli, GiantLinesConvertInLittleMemory) {
-#if TAVIMOR_SANITIZE
-    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
-#endif
-    // CRs, tags that are never whole, "(" and Japanese text, cut where the
-    // piece is cut.
-    const std::string messagePiece = "\x82\xa0(<Party> x\r<Public>\r \x81\x69 y)";
-    const std::string otherPiece = "<Par ty> <Publi\rc (z) \x82\xa2";
-    const std::string log = Dir / "giant.txt";
-    std::string kept;
-    {
-        std::ofstream out(log, std::ios::binary);
-        out << "[10:00] <Party>  Giant(1)\r\n";
-        WriteRepeated(out, messagePiece, GiantLine, &kept);
-        out << "\r\n[10:01] ";
-        WriteRepeated(out, otherPiece, GiantLine);
-        out << "\r\n[10:02] <Public> Last(2)\r\nend\r\n";
-    }
-    // The message without its CRs, in pieces of 1 MiB.
-    const std::size_t crs = GiantLine / (1 << 20) * ((1 << 20) - kept.size());
-    std::optional<TToolRun> run =
-        RunToolAs({"--except-pl-say", log}, std::nullopt, false, std::nullopt, SmallMemory);
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->ExitCode, 0) << run->Err;
-    EXPECT_EQ(run->Out, log + Done);
-    EXPECT_TRUE(HoldsRepeated(Dir / "giant.log", "Giant:", kept, GiantLine - crs, "\r\nLast:end\r\n"));
-}
-
-// A header line too long for the memory at hand: the run ends with the
-// reason in words and the file's name, and the earlier log stays.
-TEST_F(ConverterCli, HeaderLongerThanMemoryIsReportedInWords) {
-#if TAVIMOR_SANITIZE
-    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
-#endif
-    const std::string log = Dir / "header.txt";
-    {
-        std::ofstream out(log, std::ios::binary);
-        out << "<Party>  ";
-    }
-    // A name field of NUL bytes, as a hole in the file: nothing to write.
-    fs::resize_file(log, GiantLine);
-    {
-        std::ofstream out(log, std::ios::binary | std::ios::app);
-        out << "(1)\r\nmessage\r\n";
-    }
-    const std::string later = Dir.File("later.txt", ChatLog);
-    Dir.File("header.log", "earlier");
-    std::optional<TToolRun> run = RunToolAs({log, later}, std::nullopt, false, std::nullopt, SmallMemory);
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->ExitCode, 1);
-    EXPECT_EQ(run->Out, "");
-    EXPECT_EQ(run->Err, "tavimor-convert: メモリが足りないため、ファイル " + log + " をコンバートできませんでした\n");
-    EXPECT_EQ(ReadBytes(Dir / "header.log"), "earlier");
-    EXPECT_EQ(NamesIn(Dir.Path), (std::set<std::string>{"header.log", "header.txt", "later.txt"}));
+    EXPECT_EQ(ReadBytes(logs + Sep + "0000.log"), ReadBytes(logs + Sep + "0299.log"));
+    EXPECT_EQ(ReadBytes(logs + Sep + "0299.log"), "Alice:hi all\r\nBob:(afk)\r\nCarol:yo\r\n");
 }
 
 }  // namespace

@@ -12,7 +12,10 @@ struct TPathCase {
 };
 
 void PrintTo(const TPathCase& Case, std::ostream* Out) {
-    *Out << testing::PrintToString(Case.Path) << (Case.Style == TPathStyle::Posix ? " posix" : " windows");
+    const char* style = Case.Style == TPathStyle::Posix          ? " posix"
+                        : Case.Style == TPathStyle::WindowsCp932 ? " windows-cp932"
+                                                                 : " windows-utf8";
+    *Out << testing::PrintToString(Case.Path) << style;
 }
 
 // "表" is 0x95 0x5C and "ソ" is 0x83 0x5C in code page 932: their second
@@ -25,15 +28,24 @@ const std::vector<TPathCase> PathCases = {
     {"/logs/notes.", TPathStyle::Posix, ".", "/logs/notes.log"},
     {"chat.txt", TPathStyle::Posix, ".txt", "chat.log"},
     {"/a\\b.c/chat", TPathStyle::Posix, "", "/a\\b.c/chat.log"},  // a backslash is an ordinary byte here
-    {"C:\\logs\\2007.01.17.txt", TPathStyle::Windows, ".txt", "C:\\logs\\2007.01.17.log"},
-    {"C:\\logs.old\\chat", TPathStyle::Windows, "", "C:\\logs.old\\chat.log"},
-    {"C:chat.txt", TPathStyle::Windows, ".txt", "C:chat.log"},
-    {"C:\\a.b/chat", TPathStyle::Windows, ".b/chat", "C:\\a.log"},  // "/" separates nothing there
-    {"C:\\\x95\x5C.txt", TPathStyle::Windows, ".txt", "C:\\\x95\x5C.log"},
-    {"C:\\x.d\\\x83\x5C", TPathStyle::Windows, "", "C:\\x.d\\\x83\x5C.log"},
-    {"C:\\\x83\x5C.d\\log", TPathStyle::Windows, "", "C:\\\x83\x5C.d\\log.log"},
-    {"C:\\d.\x83\x5C", TPathStyle::Windows, ".\x83\x5C", "C:\\d.log"},
-    {"C:\\d\\\x83", TPathStyle::Windows, "", "C:\\d\\\x83.log"},  // a lead byte cut off at the end
+    {"C:\\logs\\2007.01.17.txt", TPathStyle::WindowsCp932, ".txt", "C:\\logs\\2007.01.17.log"},
+    {"C:\\logs.old\\chat", TPathStyle::WindowsCp932, "", "C:\\logs.old\\chat.log"},
+    {"C:chat.txt", TPathStyle::WindowsCp932, ".txt", "C:chat.log"},
+    {"C:\\a.b/chat", TPathStyle::WindowsCp932, ".b/chat", "C:\\a.log"},  // "/" separates nothing there
+    {"C:\\\x95\x5C.txt", TPathStyle::WindowsCp932, ".txt", "C:\\\x95\x5C.log"},
+    {"C:\\x.d\\\x83\x5C", TPathStyle::WindowsCp932, "", "C:\\x.d\\\x83\x5C.log"},
+    {"C:\\\x83\x5C.d\\log", TPathStyle::WindowsCp932, "", "C:\\\x83\x5C.d\\log.log"},
+    {"C:\\d.\x83\x5C", TPathStyle::WindowsCp932, ".\x83\x5C", "C:\\d.log"},
+    {"C:\\d\\\x83", TPathStyle::WindowsCp932, "", "C:\\d\\\x83.log"},  // a lead byte cut off at the end
+    // UTF-8 paths on Windows: "/" separates too, and no byte is skipped. "あ"
+    // is E3 81 82; read as code page 932, its 0x82 would swallow the "\".
+    {"C:\\logs\\2007.01.17.txt", TPathStyle::WindowsUtf8, ".txt", "C:\\logs\\2007.01.17.log"},
+    {"C:\\a.b/chat", TPathStyle::WindowsUtf8, "", "C:\\a.b/chat.log"},
+    {"C:chat.txt", TPathStyle::WindowsUtf8, ".txt", "C:chat.log"},
+    {"\\\\?\\C:\\logs.old\\chat", TPathStyle::WindowsUtf8, "", "\\\\?\\C:\\logs.old\\chat.log"},
+    {"C:\\d.\xE3\x81\x82\\chat", TPathStyle::WindowsUtf8, "", "C:\\d.\xE3\x81\x82\\chat.log"},
+    {"C:\\\xE3\x82\xBD\\\xE8\xA1\xA8.txt", TPathStyle::WindowsUtf8, ".txt", "C:\\\xE3\x82\xBD\\\xE8\xA1\xA8.log"},
+    {"C:\\\xED\x95\x9C.d\\log", TPathStyle::WindowsUtf8, "", "C:\\\xED\x95\x9C.d\\log.log"},
 };
 
 class TFileNameTest : public testing::TestWithParam<TPathCase> {};
@@ -50,10 +62,14 @@ TEST(FileNameStart, SeparatorsOfEachStyle) {
     EXPECT_EQ(FileNameStart("/a/b", TPathStyle::Posix), 3u);
     EXPECT_EQ(FileNameStart("b", TPathStyle::Posix), 0u);
     EXPECT_EQ(FileNameStart("/", TPathStyle::Posix), 1u);
-    EXPECT_EQ(FileNameStart("C:\\a\\b", TPathStyle::Windows), 5u);
-    EXPECT_EQ(FileNameStart("C:b", TPathStyle::Windows), 2u);
-    EXPECT_EQ(FileNameStart("\x95\x5C", TPathStyle::Windows), 0u);
-    EXPECT_EQ(FileNameStart("\x5C\x95\x5C", TPathStyle::Windows), 1u);
+    EXPECT_EQ(FileNameStart("C:\\a\\b", TPathStyle::WindowsCp932), 5u);
+    EXPECT_EQ(FileNameStart("C:b", TPathStyle::WindowsCp932), 2u);
+    EXPECT_EQ(FileNameStart("\x95\x5C", TPathStyle::WindowsCp932), 0u);
+    EXPECT_EQ(FileNameStart("\x5C\x95\x5C", TPathStyle::WindowsCp932), 1u);
+    EXPECT_EQ(FileNameStart("C:\\a/b", TPathStyle::WindowsUtf8), 5u);
+    EXPECT_EQ(FileNameStart("C:b", TPathStyle::WindowsUtf8), 2u);
+    EXPECT_EQ(FileNameStart("\xE3\x81\x82\\b", TPathStyle::WindowsUtf8), 4u);
+    EXPECT_EQ(FileNameStart("b", TPathStyle::WindowsUtf8), 0u);
 }
 
 }  // namespace

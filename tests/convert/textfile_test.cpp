@@ -1,9 +1,5 @@
 #include "textfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -122,41 +118,11 @@ TEST(ReadLineBlocks, LinesAcrossBlockBoundaries) {
     EXPECT_EQ(line, "");
 }
 
-TEST(TextInputOpen, OnlyRegularFilesOpen) {
-    TScratchFolder dir;
-    dir.File("file.txt", "x\n");
-    ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
-    ASSERT_EQ(::mkdir((dir / "folder.txt").c_str(), 0700), 0);
-    ASSERT_EQ(::symlink((dir / "file.txt").c_str(), (dir / "link.txt").c_str()), 0);
-
-    EXPECT_TRUE(TTextInput(dir / "file.txt").IsOpen());
-    EXPECT_TRUE(TTextInput(dir / "link.txt").IsOpen());
-    EXPECT_FALSE(TTextInput(dir / "missing.txt").IsOpen());
-    EXPECT_FALSE(TTextInput(dir / "folder.txt").IsOpen());
-    EXPECT_FALSE(TTextInput(dir / "fifo.txt").IsOpen());  // and does not wait for a writer
-    EXPECT_FALSE(TTextInput("/dev/null").IsOpen());
-    EXPECT_FALSE(TTextInput().IsOpen());
-}
-
 TEST(TextInputOpen, LeavesTheFileUnchanged) {
     TScratchFolder dir;
     dir.File("in.txt", "a\r\nb");
     { TTextInput input(dir / "in.txt"); }
     EXPECT_EQ(ReadBytes(dir / "in.txt"), "a\r\nb");
-}
-
-// A read error is not the end of the file: the stream says which it was.
-TEST(TextInputRead, FailedReadIsToldApartFromEnd) {
-    TScratchFolder dir;
-    int folder = ::open(dir.Path.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(folder, 0);
-    TTextInput input = TTextInput::FromFile(TInputFile::Adopt(folder));  // read() gives EISDIR
-    std::string line = "stale";
-    ReadLine(line, input);
-    EXPECT_TRUE(input.Eof());
-    EXPECT_TRUE(input.Failed());
-    EXPECT_EQ(input.Error(), EISDIR);
-    EXPECT_EQ(line, "");
 }
 
 // ---- output ----------------------------------------------------------------
@@ -247,15 +213,6 @@ TEST(TextOutput, FreeRoomIsFilledInOrder) {
         EXPECT_TRUE(output.Close());
         EXPECT_EQ(toFile ? ReadBytes(dir / "out.log") : bytes, expected);
     }
-}
-
-TEST(TextOutput, FolderCannotBeOpened) {
-    TScratchFolder dir;
-    TTextOutput output(dir.Path);
-    EXPECT_TRUE(output.Failed());
-    EXPECT_EQ(output.LastError(), EISDIR);
-    output.Write("ignored\n");
-    EXPECT_FALSE(output.Close());
 }
 
 // The stream leaves the old file alone until it is closed; a stream that is

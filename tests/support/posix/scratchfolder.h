@@ -14,6 +14,9 @@
 #include <set>
 #include <string>
 
+// The separator that this platform's paths use.
+inline const std::string Sep = "/";
+
 // A fresh folder per test, removed with everything in it afterwards, also
 // when a test took the permissions away from parts of it.
 class TScratchFolder {
@@ -60,6 +63,22 @@ inline std::string ReadBytes(const std::string& Path) {
     std::ifstream in(Path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// A name as this platform's file system holds it. POSIX names are bytes,
+// spelt here in code page 932, as the logs' own world spells them.
+inline std::string NativeName(const std::string& Cp932, const std::string& /*Utf8*/) { return Cp932; }
+
+// How many files this process has open.
+inline int OpenHandleCount() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+inline bool Exists(const std::string& Path) { return std::filesystem::exists(Path); }
+
+inline bool IsFolderAt(const std::string& Path) { return std::filesystem::is_directory(Path); }
 
 // The names of everything in Folder, hidden entries included.
 inline std::set<std::string> NamesIn(const std::string& Folder) {

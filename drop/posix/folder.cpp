@@ -1,0 +1,76 @@
+// The file-system look-ups of a drop on POSIX.
+#include "folder.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+bool StatPath(const std::string& Path, struct stat& Info) {
+    return ::stat(Path.c_str(), &Info) == 0;
+}
+
+struct TCloseDir {
+    void operator()(DIR* Dir) const { ::closedir(Dir); }
+};
+
+}  // namespace
+
+bool IsFolder(const std::string& Path) {
+    struct stat info {};
+    return StatPath(Path, info) && S_ISDIR(info.st_mode);
+}
+
+bool IsExistingNonFolder(const std::string& Path) {
+    struct stat info {};
+    return StatPath(Path, info) && !S_ISDIR(info.st_mode);
+}
+
+TLookup LookUp(const std::string& Path, std::error_code& Error) {
+    Error.clear();
+    struct stat info {};
+    if (StatPath(Path, info))
+        return TLookup::Found;
+    if (errno == ENOENT || errno == ENOTDIR)
+        return TLookup::Missing;
+    Error.assign(errno, std::generic_category());
+    return TLookup::Failed;
+}
+
+std::vector<std::string> TextFilesIn(const std::string& Folder, std::error_code& Error) {
+    Error.clear();
+    std::vector<std::string> names;
+    // The listing is taken whole and the folder closed before anything is
+    // converted: the conversions add ".log" files to this very folder, and
+    // no descriptor stays open while a conversion (or an exception) runs.
+    std::unique_ptr<DIR, TCloseDir> dir(::opendir(Folder.c_str()));
+    if (!dir) {
+        Error.assign(errno, std::generic_category());
+        return names;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        // A failed step ends the listing like its end does; what was read
+        // before it is still converted.
+        if (entry == nullptr) {
+            if (errno != 0)
+                Error.assign(errno, std::generic_category());
+            break;
+        }
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (HasTxtExtension(name))
+            names.emplace_back(name);
+    }
+    dir.reset();
+    SortAsListed(names);
+    return names;
+}
+
+std::string PathInFolder(const std::string& Folder, const std::string& Name) { return Folder + "/" + Name; }

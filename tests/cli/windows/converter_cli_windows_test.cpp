@@ -1,0 +1,106 @@
+// tavimor-convert.exe run as a Windows process: reports in UTF-8 whatever
+// the code page, device names, and a run killed midway.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "codepage.h"
+#include "scratchfolder.h"
+#include "toolrun.h"
+
+namespace {
+
+const std::string Done = ": コンバートが完了しました\n";
+const std::string CannotOpen = ": ファイルのオープンに失敗しました\n";
+const std::string ChatLog = "[10:00] <Party>  Alice(1)\r\nhi all\r\n";
+const std::string Converted = "Alice:hi all\r\n";
+
+class ConverterCliOnWindows : public testing::Test {
+protected:
+    TScratchFolder Dir;
+};
+
+// Arguments come in as UTF-16 and reports go out as UTF-8 when redirected,
+// byte for byte, whatever the system's code page: Korean, which code page
+// 932 cannot hold, and folders whose code page 932 form holds 0x5C.
+TEST_F(ConverterCliOnWindows, CodePageReportsAreUtf8) {
+    ASSERT_EQ(CodePageMismatch(), "");
+    const std::string korean = Dir.File(Korean + ".txt", ChatLog);
+    const std::string so = Dir.Folder(So);
+    Dir.File(So + "/" + Hyo + ".txt", ChatLog);
+    const std::string inHyo = Dir.File(Hyo + "/" + So + ".txt", "[10:00] <Party>  Alice\r\n\r\n");
+    const TToolRun run = RunTool({"--except-pl-say", korean, so, inHyo});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out, korean + Done + so + "\\" + Hyo + ".txt" + Done);
+    EXPECT_EQ(run.Err, inHyo + ": 1行目のログが不正です。\n");
+    EXPECT_EQ(ReadBytes(Dir / (Korean + ".log")), Converted);
+    EXPECT_EQ(ReadBytes(Dir / (So + "/" + Hyo + ".log")), Converted);
+    EXPECT_EQ(ReadBytes(Dir / (Hyo + "/" + So + ".log")), "");
+}
+
+// Windows lets an argument hold an unpaired surrogate, which no UTF-8 path
+// can spell: it is a wrong command line, not a path to guess at.
+TEST_F(ConverterCliOnWindows, ArgumentThatIsNotUnicodeIsAUsageError) {
+    const std::string log = Dir.File("chat.txt", ChatLog);
+    const std::wstring unpaired = Wide(Dir.Path) + L"\\a" + wchar_t(0xD800) + L"b.txt";
+    const TToolRun run = TToolProcess({Wide(log), unpaired}, false).Wait();
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "tavimor-convert: argument 2 is not valid Unicode\n");
+    EXPECT_FALSE(Exists(Dir / "chat.log"));
+}
+
+// Files named like devices, found in a folder or named on the command
+// line, get the open-failure report at once and never hang the run.
+TEST_F(ConverterCliOnWindows, DeviceNamesAreReportedNotOpened) {
+    const std::string logs = Dir.Folder("logs");
+    for (const char* name : {"AUX.txt", "COM1.txt", "CON.txt", "NUL.txt", "x.txt"})
+        Dir.File(std::string("logs/") + name, ChatLog);
+    const TToolRun run = RunTool({logs, logs + "\\con.txt"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out, logs + "\\x.txt" + Done);
+    EXPECT_EQ(run.Err, logs + "\\AUX.txt" + CannotOpen + logs + "\\COM1.txt" + CannotOpen + logs + "\\CON.txt" +
+                           CannotOpen + logs + "\\NUL.txt" + CannotOpen + logs + "\\con.txt" + CannotOpen);
+    EXPECT_EQ(NamesIn(logs), (std::set<std::string>{"AUX.txt", "COM1.txt", "CON.txt", "NUL.txt", "x.log", "x.txt"}));
+}
+
+// Killed at any moment after its output has begun (as Task Manager ends a
+// process), a conversion leaves the earlier log byte for byte, and nothing
+// else: the system removes the unfinished file with the process.
+TEST_F(ConverterCliOnWindows, KilledMidwayLeavesTheEarlierLog) {
+    std::string block;
+    for (int i = 0; i < 10000; ++i)
+        block += "[10:00] <Party>  Party" + std::to_string(i) + "(1)\r\nparty message\r\n";
+    std::string log;
+    while (log.size() < (std::size_t(96) << 20))
+        log += block;
+    const std::string input = Dir.File("chat.txt", log);
+    Dir.File("chat.log", "earlier run\r\n");
+    log.clear();
+
+    TToolProcess tool({input});
+    ASSERT_TRUE(tool.Started());
+    bool begun = false;
+    while (tool.Running() && !(begun = NamesIn(Dir.Path).size() > 2))
+        ::Sleep(1);
+    ASSERT_TRUE(begun) << "the conversion ended before it could be stopped: make the log larger";
+    tool.Kill();
+    const TToolRun run = tool.Wait();
+    EXPECT_EQ(run.ExitCode, 9);
+    EXPECT_EQ(ReadBytes(Dir / "chat.log"), "earlier run\r\n");
+    EXPECT_EQ(NamesIn(Dir.Path), (std::set<std::string>{"chat.log", "chat.txt"}));
+}
+
+// A path whose folders run far past MAX_PATH is walked, converted and
+// reported whole.
+TEST_F(ConverterCliOnWindows, PathsLongerThanMaxPath) {
+    const std::string segment(150, 'd');
+    const std::string folder = Dir.Folder(segment + "/" + segment + "/" + segment);
+    const std::string input = Dir.File(segment + "/" + segment + "/" + segment + "/chat.txt", ChatLog);
+    const TToolRun run = RunTool({folder});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out, input + Done);
+    EXPECT_EQ(ReadBytes(folder + "\\chat.log"), Converted);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The walk where POSIX alone can set the scene: names differing in case
+// only, permission bits, symbolic links and an ordinary user.
+#include "dropwalk.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "scratchfolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using TPaths = std::vector<std::string>;
+
+TPaths ConvertedBy(const TPaths& Drop) {
+    TPaths converted;
+    WalkDrop(
+        Drop, [] { return ConversionOptions{}; },
+        [&](const std::string& Path, const ConversionOptions&) {
+            converted.push_back(Path);
+            return 1;
+        });
+    return converted;
+}
+
+class DropWalkPosix : public testing::Test {
+protected:
+    TScratchFolder Dir;
+};
+
+TEST_F(DropWalkPosix, LinksAreFollowedAndDanglingOnesPassedOver) {
+    const std::string logs = Dir.Folder("logs");
+    Dir.File("logs/b.txt");
+    Dir.File("logs/c.txt");
+    fs::create_symlink("b.txt", logs + "/link.txt");
+    fs::create_symlink(Dir / "gone.txt", Dir / "dangling.txt");
+    EXPECT_EQ(ConvertedBy({logs}), (TPaths{logs + "/b.txt", logs + "/c.txt", logs + "/link.txt"}));
+    EXPECT_EQ(ConvertedBy({Dir / "dangling.txt"}), TPaths{});
+}
+
+TEST_F(DropWalkPosix, NamesDifferingOnlyInCaseKeepAFixedOrder) {
+    const std::string logs = Dir.Folder("logs");
+    for (const char* name : {"a.txt", "A.txt", "a.TXT"})
+        Dir.File(std::string("logs/") + name);
+    EXPECT_EQ(ConvertedBy({logs}), (TPaths{logs + "/A.txt", logs + "/a.TXT", logs + "/a.txt"}));
+}
+
+// No property of a folder but being one decides: read-only, hidden, named
+// like a log or reached through a link, it is searched, never converted.
+TEST_F(DropWalkPosix, EveryKindOfFolderIsSearched) {
+    const std::string readOnly = Dir.Folder("read-only");
+    Dir.File("read-only/a.txt");
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    Dir.File(".hidden/b.txt");
+    Dir.File("named.txt/c.txt");
+    fs::create_directory_symlink(Dir / "named.txt", Dir / "link");
+
+    const TPaths drop{readOnly, Dir / ".hidden", Dir / "named.txt", Dir / "link"};
+    const TPaths expected{readOnly + "/a.txt", Dir / ".hidden/b.txt", Dir / "named.txt/c.txt", Dir / "link/c.txt"};
+    EXPECT_EQ(ConvertedBy(drop), expected);
+
+    // Root may write anywhere; the folder must be taken also by a user who
+    // cannot write into it.
+    OpenToEveryone(Dir.Path);
+    if (std::optional<int> result = RunAsOrdinaryUser(Dir.Path, [&] { return ConvertedBy(drop) == expected ? 0 : 1; })) {
+        EXPECT_EQ(*result, 0) << "as an ordinary user";
+    }
+}
+
+// Root reads every folder, so the unreadable one is tried as nobody. The
+// walk goes on after it, and tells whoever asks why it was passed over.
+TEST_F(DropWalkPosix, FolderThatCannotBeReadIsPassedOver) {
+    OpenToEveryone(Dir.Path);
+    const std::string locked = Dir.Folder("locked");
+    Dir.File("locked/a.txt");
+    const std::string after = Dir.File("after.txt");
+    fs::permissions(locked, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::others_exec);
+
+    std::optional<int> result = RunAsOrdinaryUser(Dir.Path, [&] {
+        TPaths converted, unreadable;
+        std::error_code why;
+        WalkDrop(
+            {locked, after}, [] { return ConversionOptions{}; },
+            [&](const std::string& Path, const ConversionOptions&) {
+                converted.push_back(Path);
+                return 1;
+            },
+            [&](const std::string& Path, const std::error_code& Error) {
+                unreadable.push_back(Path);
+                why = Error;
+            });
+        const bool silentToo = ConvertedBy({locked, after}) == TPaths{after};
+        return converted == TPaths{after} && unreadable == TPaths{locked} && why == std::errc::permission_denied &&
+                       silentToo
+                   ? 0
+                   : 1;
+    });
+    if (!result)
+        GTEST_SKIP() << "cannot run as an ordinary user here";
+    EXPECT_EQ(*result, 0);
+}
+
+}  // namespace
