@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include "layout.h"
+#include "win32.h"
+
+// A child control of the form: one system window of a standard class,
+// made from its row in the layout table. It belongs to its parent window,
+// which destroys it; this object only names it.
+class TControl {
+public:
+    TControl(HWND Parent, const TControlSpec& Spec, int Id, HFONT Font, int Dpi);
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
+
+    HWND Handle() const { return Window; }
+    int Id() const { return ControlId; }
+    const TControlSpec& Spec() const { return Row; }
+    std::string Caption() const;
+
+    // Places the control for Dpi and the font at hand, moved by the scroll
+    // offset (ScrollX, ScrollY) of the client area; returns where it went.
+    TRectAt96 Place(HFONT Font, int Dpi, int ScrollX, int ScrollY);
+
+private:
+    HWND Window;
+    int ControlId;
+    const TControlSpec& Row;
+};
+
+class TLabel : public TControl {
+public:
+    using TControl::TControl;
+};
+
+// A radio button or check box; two states only.
+class TButtonControl : public TControl {
+public:
+    using TControl::TControl;
+    long long State() const;
+    bool Checked() const { return State() == ButtonChecked; }
+    void SetChecked(bool Value);
+    void SetTabStop(bool Value);
+    bool TabStop() const;
+};
+
+using TRadioButton = TButtonControl;
+using TCheckBox = TButtonControl;
