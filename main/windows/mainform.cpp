@@ -121,6 +121,11 @@ LRESULT TMainForm::WndProc(UINT Message, WPARAM WParam, LPARAM LParam) {
     case WM_CLOSE:
         OnClose();
         return 0;
+    case WM_DESTROY:
+        // Gone by any other way than our own close: the program ends too.
+        if (!Application->Terminated())
+            Application->Terminate();
+        return 0;
     case WM_SIZE:
         OnSize();
         return 0;
