@@ -121,6 +121,9 @@ LRESULT TMainForm::WndProc(UINT Message, WPARAM WParam, LPARAM LParam) {
     case WM_CLOSE:
         OnClose();
         return 0;
+    case WM_ACTIVATE:
+        OnActivate(LOWORD(WParam) != WA_INACTIVE);
+        return 0;
     case WM_DESTROY:
         // Gone by any other way than our own close: the program ends too.
         if (!Application->Terminated())
@@ -184,6 +187,24 @@ void TMainForm::UpdateTabStops() {
     // Tab reaches the radio group at its checked button only.
     for (TRadioButton* Radio : {PartyAndPublic.get(), PartyOnly.get(), PublicOnly.get()})
         Radio->SetTabStop(Radio->Checked());
+}
+
+void TMainForm::OnActivate(bool Active) {
+    // Keyboard focus comes back to the control that had it, at first the
+    // checked radio button, as in a dialog.
+    if (!Active) {
+        HWND Focus = GetFocus();
+        if (Focus != nullptr && IsChild(Handle(), Focus))
+            LastFocus = Focus;
+        return;
+    }
+    if (LastFocus == nullptr || !IsWindow(LastFocus)) {
+        for (TRadioButton* Radio : {PartyAndPublic.get(), PartyOnly.get(), PublicOnly.get()})
+            if (Radio->Checked())
+                LastFocus = Radio->Handle();
+    }
+    if (LastFocus != nullptr)
+        SetFocus(LastFocus);
 }
 
 void TMainForm::OnClose() {

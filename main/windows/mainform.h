@@ -40,6 +40,7 @@ protected:
 private:
     void OnDropFiles(HDROP Drop);
     void OnCommand(int Id, int Code);
+    void OnActivate(bool Active);
     void OnClose();
     void OnSize();
     void OnScroll(int Bar, int Request);
@@ -59,4 +60,5 @@ private:
     int ScrollY = 0;
     int DropDepth = 0;
     bool Laying = false;
+    HWND LastFocus = nullptr;
 };

@@ -99,6 +99,10 @@ if [ ! -f "$PREFIX/system.reg" ]; then
 fi
 wine_run reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐゴシック' /d IPAPGothic /f >/dev/null 2>&1 \
     || fail "the font replacement could not be set"
+# Report boxes are drawn in the system's dialog font, which has no Japanese
+# letters; Windows links it to a Japanese font, and so does this prefix.
+wine_run reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma \
+    /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic' /f >/dev/null 2>&1 || fail "the font link could not be set"
 wine_run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$DPI" /f >/dev/null 2>&1 \
     || fail "the DPI could not be set"
 WINEPREFIX=$PREFIX timeout -k 5 30 wineserver -w 2>/dev/null || true
