@@ -7,7 +7,7 @@ WINDOWS_BUILD ?= build-windows
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps deps-windows build run test test-plain test-windows test-sanitize fuzz bench install windows clean
+.PHONY: all deps deps-windows build run test test-plain test-windows test-windows-e2e test-sanitize fuzz bench install windows clean
 
 all: build
 
@@ -24,7 +24,7 @@ build: deps
 run: build
 	$(BUILD)/main/tavimor
 
-test: test-plain test-windows fuzz test-sanitize
+test: test-plain test-windows test-windows-e2e fuzz test-sanitize
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -38,6 +38,14 @@ windows: deps-windows
 # Their suites, run as Windows programs under Wine.
 test-windows: windows
 	scripts/test-windows $(WINDOWS_BUILD) $(JOBS)
+
+# tavimor.exe as a person uses it: Xvfb, Wine, and real drags from the drag
+# source of the Linux build, at 96 and at 144 DPI, in a Wine prefix of its own.
+test-windows-e2e: build windows
+	tests/main/windows/e2e-wine.sh scripts/wine-run $(CURDIR)/$(WINDOWS_BUILD)/wine-e2e \
+	    $(WINDOWS_BUILD)/bin/tavimor.exe $(BUILD)/tests/main/tavimor-dragsource 96
+	tests/main/windows/e2e-wine.sh scripts/wine-run $(CURDIR)/$(WINDOWS_BUILD)/wine-e2e \
+	    $(WINDOWS_BUILD)/bin/tavimor.exe $(BUILD)/tests/main/tavimor-dragsource 144
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps

@@ -95,7 +95,7 @@ unset WAYLAND_DISPLAY
 # looks up), and the screen's DPI. ---
 if [ ! -f "$PREFIX/system.reg" ]; then
     mkdir -p "$PREFIX"
-    wine_run wineboot --init >/dev/null 2>&1 || fail "the Wine prefix could not be made"
+    TAVIMOR_WINE_TIMEOUT=300 wine_run wineboot --init >/dev/null 2>&1 || fail "the Wine prefix could not be made"
 fi
 wine_run reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐゴシック' /d IPAPGothic /f >/dev/null 2>&1 \
     || fail "the font replacement could not be set"
