@@ -84,7 +84,10 @@ int TApplication::Run(const std::function<TForm*()>& CreateForm) {
             ShowWindow(MainWindow, SW_SHOWNORMAL);
             UpdateWindow(MainWindow);
             MSG Message;
-            while (!Quitting && GetMessageW(&Message, nullptr, 0, 0) > 0) {
+            // Ends on the quit message that Terminate posts: report boxes
+            // open meanwhile pass it on, so it arrives here once every drop
+            // in hand has returned, and leaves nothing behind in the queue.
+            while (GetMessageW(&Message, nullptr, 0, 0) > 0) {
                 // Tab and the arrow keys move between the controls.
                 if (IsWindow(MainWindow) && IsDialogMessageW(MainWindow, &Message))
                     continue;

@@ -3,14 +3,24 @@
 // the controls: BM_CLICK for a click, the dialog manager for Tab.
 #include "win32.h"
 
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "application.h"
 #include "mainform.h"
+#include "outofmemory.h"
+#include "scratchfolder.h"
 #include "widepath.h"
+
+// Last: its names must not shadow those of the helpers above.
+#include <shlobj.h>
 
 namespace {
 
@@ -209,6 +219,280 @@ TEST_F(WinMainForm, TabReachesCheckedRadioOnly) {
     EXPECT_EQ(Press(false), Form->PublicOnly->Handle());
     EXPECT_EQ(Press(true), Form->ExceptPlSay->Handle());
     EXPECT_EQ(Press(true), Form->PublicOnly->Handle());
+}
+
+// A message box on screen as the person sees it.
+struct TBox {
+    HWND Window;
+    std::string Title;
+    std::string Text;
+    int Buttons;
+    bool Icon;
+};
+
+BOOL CALLBACK AddBox(HWND Window, LPARAM Boxes) {
+    if (IsWindowVisible(Window) && ClassOf(Window) == "#32770")
+        reinterpret_cast<std::vector<HWND>*>(Boxes)->push_back(Window);
+    return TRUE;
+}
+
+BOOL CALLBACK ReadPart(HWND Child, LPARAM Into) {
+    auto& Box = *reinterpret_cast<TBox*>(Into);
+    const std::string Class = ClassOf(Child);
+    if (Class == "Button" && IsWindowVisible(Child))
+        ++Box.Buttons;
+    else if (Class == "Static" && (StyleOf(Child) & SS_TYPEMASK) == SS_ICON)
+        Box.Icon = Box.Icon || SendMessageW(Child, STM_GETICON, 0, 0) != 0;
+    else if (Class == "Static" && !Text(Child).empty())
+        Box.Text = Text(Child);
+    return TRUE;
+}
+
+// The boxes open now, oldest first.
+std::vector<TBox> OpenBoxes() {
+    std::vector<HWND> Windows;
+    EnumThreadWindows(GetCurrentThreadId(), &AddBox, reinterpret_cast<LPARAM>(&Windows));
+    std::vector<TBox> Boxes;
+    for (auto Window = Windows.rbegin(); Window != Windows.rend(); ++Window) {
+        TBox Box{*Window, Text(*Window), "", 0, false};
+        EnumChildWindows(*Window, &ReadPart, reinterpret_cast<LPARAM>(&Box));
+        Boxes.push_back(Box);
+    }
+    return Boxes;
+}
+
+void ClickOk(const TBox& Box) {
+    PostMessageW(Box.Window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
+// Steps played against the boxes that the code under test opens: each is
+// asked every 50 ms, from inside the boxes' own loops, until it says it
+// is done; the next one takes over then.
+class TBoxScript {
+public:
+    using TStep = std::function<bool(const std::vector<TBox>& Open)>;
+    explicit TBoxScript(std::vector<TStep> Steps) : Pending(std::move(Steps)) {
+        Current = this;
+        Timer = SetTimer(nullptr, 0, 50, &TBoxScript::Tick);
+    }
+    ~TBoxScript() {
+        KillTimer(nullptr, Timer);
+        Current = nullptr;
+    }
+    bool Done() const { return Next == Pending.size(); }
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        TBoxScript* Script = Current;
+        if (Script == nullptr || Script->Done())
+            return;
+        if (Script->Pending[Script->Next](OpenBoxes()))
+            ++Script->Next;
+    }
+    static inline TBoxScript* Current = nullptr;
+    std::vector<TStep> Pending;
+    std::size_t Next = 0;
+    UINT_PTR Timer = 0;
+};
+
+// A drop as the shell hands it over: the wide paths after a header.
+HDROP MakeDrop(const std::vector<std::string>& Paths) {
+    std::wstring List;
+    for (const std::string& Path : Paths)
+        List += Wide(Path) + L'\0';
+    List += L'\0';
+    const std::size_t Bytes = sizeof(DROPFILES) + List.size() * sizeof(wchar_t);
+    HGLOBAL Memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, Bytes);
+    auto* Header = static_cast<DROPFILES*>(GlobalLock(Memory));
+    Header->pFiles = sizeof(DROPFILES);
+    Header->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(Header) + sizeof(DROPFILES), List.data(), List.size() * sizeof(wchar_t));
+    GlobalUnlock(Memory);
+    return static_cast<HDROP>(Memory);
+}
+
+const std::string ChatLog =
+    "[10:00] <Party>: Alice(1)\r\nhello party\r\n"
+    "[10:01] <Public> Bob(2)\r\nhello public\r\n"
+    "[10:02] <Party>: Carol(3)\r\n(aside\r\n";
+const std::string KeptByDefault = "Alice:hello party\r\nBob:hello public\r\nCarol:(aside\r\n";
+
+// A form whose window procedure throws on WM_APP, as a fault in any
+// handler would.
+enum class TFault { Error, OutOfMemory, FileOutOfMemory, Unknown };
+class TFaultyForm : public TMainForm {
+public:
+    TFault Fault = TFault::Error;
+    int Handled = 0;
+
+protected:
+    LRESULT WndProc(UINT Message, WPARAM WParam, LPARAM LParam) override {
+        if (Message == WM_APP) {
+            switch (Fault) {
+            case TFault::Error: throw std::runtime_error("壊れた");
+            case TFault::OutOfMemory: throw std::bad_alloc();
+            case TFault::FileOutOfMemory: throw TOutOfMemory("C:\\ログ\\a.txt");
+            case TFault::Unknown: throw 42;
+            }
+        }
+        if (Message == WM_APP + 1)
+            ++Handled;
+        return TMainForm::WndProc(Message, WParam, LParam);
+    }
+};
+
+// What escapes a message handler is reported in an error box titled with
+// the executable's name, with the error icon and one OK button, and the
+// window goes on handling messages.
+TEST(WinApplication, ExceptionInHandlerIsReported) {
+    struct TCase {
+        TFault Fault;
+        std::string Text;
+    };
+    const TCase Cases[] = {
+        {TFault::Error, "壊れた"},
+        {TFault::OutOfMemory, OutOfMemoryText},
+        {TFault::FileOutOfMemory, "メモリが足りないため、ファイル C:\\ログ\\a.txt をコンバートできませんでした"},
+        {TFault::Unknown, "不明な例外が発生しました"},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Text);
+        TFaultyForm Form;
+        Form.Fault = Case.Fault;
+        std::vector<TBox> Seen;
+        TBoxScript Script({[&](const std::vector<TBox>& Open) {
+            if (Open.size() != 1)
+                return false;
+            Seen = Open;
+            ClickOk(Open[0]);
+            return true;
+        }});
+        EXPECT_EQ(SendMessageW(Form.Handle(), WM_APP, 0, 0), 0);
+        ASSERT_TRUE(Script.Done());
+        ASSERT_EQ(Seen.size(), 1u);
+        EXPECT_EQ(Seen[0].Title, "winform_tests");
+        EXPECT_EQ(Seen[0].Text, Case.Text);
+        EXPECT_EQ(Seen[0].Buttons, 1);
+        EXPECT_TRUE(Seen[0].Icon);
+        SendMessageW(Form.Handle(), WM_APP + 1, 0, 0);
+        EXPECT_EQ(Form.Handled, 1);
+    }
+}
+
+// Drops run through the real message loop of a fresh application object.
+class WinDrop : public testing::Test {
+protected:
+    void SetUp() override {
+        Saved = Application;
+        Application = &App;
+    }
+    void TearDown() override { Application = Saved; }
+
+    TApplication* Saved = nullptr;
+    TApplication App;
+    TScratchFolder Folder;
+};
+
+// A second drop while a report is open is handled at once, nested; the
+// first one goes on when its box is dismissed.
+TEST_F(WinDrop, NestedDropWhileBoxOpen) {
+    const std::string A = Folder.File("a.txt", ChatLog);
+    const std::string B = Folder.File("b.txt", ChatLog);
+    const std::string C = Folder.File("ソ/한국어.txt", ChatLog);
+    HWND Main = nullptr;
+    std::vector<std::string> Order;
+    TBoxScript Script({
+        [&](const std::vector<TBox>& Open) {
+            if (Open.size() != 1)
+                return false;
+            EXPECT_EQ(Open[0].Title, "完了");
+            EXPECT_FALSE(Open[0].Icon);
+            EXPECT_EQ(Open[0].Buttons, 1);
+            EXPECT_TRUE(Exists(Folder / "a.log"));
+            EXPECT_FALSE(Exists(Folder / "b.log"));
+            PostMessageW(Main, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({Folder / "ソ"})), 0);
+            return true;
+        },
+        [&](const std::vector<TBox>& Open) {
+            if (Open.size() != 2)
+                return false;
+            EXPECT_EQ(ReadBytes(Folder / "ソ/한국어.log"), KeptByDefault);
+            EXPECT_FALSE(Exists(Folder / "b.log"));
+            ClickOk(Open[1]);
+            return true;
+        },
+        [&](const std::vector<TBox>& Open) {
+            if (Open.size() != 1)
+                return false;
+            EXPECT_FALSE(Exists(Folder / "b.log"));
+            ClickOk(Open[0]);
+            return true;
+        },
+        [&](const std::vector<TBox>& Open) {
+            if (Open.size() != 1 || !Exists(Folder / "b.log"))
+                return false;
+            ClickOk(Open[0]);
+            PostMessageW(Main, WM_CLOSE, 0, 0);
+            return true;
+        },
+    });
+    const int Result = App.Run([&] {
+        auto* Form = new TMainForm;
+        Main = Form->Handle();
+        PostMessageW(Main, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({A, B})), 0);
+        return Form;
+    });
+    EXPECT_EQ(Result, 0);
+    EXPECT_TRUE(Script.Done());
+    EXPECT_EQ(ReadBytes(Folder / "a.log"), KeptByDefault);
+    EXPECT_EQ(ReadBytes(Folder / "b.log"), KeptByDefault);
+    EXPECT_FALSE(IsWindow(Main));
+}
+
+// Closing the window while a report is open ends the program once the
+// drop has run to its end, with the controls alive until then.
+TEST_F(WinDrop, CloseWhileBoxOpenEndsAfterTheDrop) {
+    const std::string A = Folder.File("a.txt", ChatLog);
+    const std::string B = Folder.File("b.txt", ChatLog);
+    HWND Main = nullptr;
+    TBoxScript Script({[&](const std::vector<TBox>& Open) {
+        if (Open.size() != 1)
+            return false;
+        PostMessageW(Main, WM_CLOSE, 0, 0);
+        return true;
+    }});
+    const int Result = App.Run([&] {
+        auto* Form = new TMainForm;
+        Main = Form->Handle();
+        PostMessageW(Main, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({A, B})), 0);
+        return Form;
+    });
+    EXPECT_EQ(Result, 0);
+    EXPECT_TRUE(Script.Done());
+    EXPECT_TRUE(App.Terminated());
+    EXPECT_EQ(ReadBytes(Folder / "b.log"), KeptByDefault);
+    EXPECT_FALSE(IsWindow(Main));
+    // Nothing of the ending is left in the queue for what comes next.
+    MSG Message;
+    EXPECT_FALSE(PeekMessageW(&Message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+// A failure while the window is made is reported, and the result is 0.
+TEST_F(WinDrop, StartUpFailureIsReported) {
+    std::vector<TBox> Seen;
+    TBoxScript Script({[&](const std::vector<TBox>& Open) {
+        if (Open.size() != 1)
+            return false;
+        Seen = Open;
+        ClickOk(Open[0]);
+        return true;
+    }});
+    const int Result = App.Run([]() -> TForm* { throw std::bad_alloc(); });
+    EXPECT_EQ(Result, 0);
+    ASSERT_EQ(Seen.size(), 1u);
+    EXPECT_EQ(Seen[0].Title, "winform_tests");
+    EXPECT_EQ(Seen[0].Text, OutOfMemoryText);
+    EXPECT_TRUE(Seen[0].Icon);
 }
 
 }  // namespace
