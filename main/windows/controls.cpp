@@ -39,7 +39,7 @@ TControl::TControl(HWND Parent, const TControlSpec& Spec, int Id, HFONT Font, in
         break;
     case TControlKind::RadioButton:
         // The first radio button opens the group; only the checked one is
-        // a tab stop (kept so by the form).
+        // a tab stop, which the button keeps so itself as its check changes.
         Style |= static_cast<DWORD>(BS_AUTORADIOBUTTON) | (std::string_view(Spec.Name) == "PartyAndPublic" ? WS_GROUP : 0) |
                  (Spec.Checked ? WS_TABSTOP : 0);
         break;
@@ -96,10 +96,4 @@ void TButtonControl::SetChecked(bool Value) {
 
 bool TButtonControl::TabStop() const {
     return (GetWindowLongPtrW(Handle(), GWL_STYLE) & WS_TABSTOP) != 0;
-}
-
-void TButtonControl::SetTabStop(bool Value) {
-    LONG_PTR Style = GetWindowLongPtrW(Handle(), GWL_STYLE);
-    Style = Value ? (Style | WS_TABSTOP) : (Style & ~static_cast<LONG_PTR>(WS_TABSTOP));
-    SetWindowLongPtrW(Handle(), GWL_STYLE, Style);
 }

@@ -41,7 +41,6 @@ public:
     long long State() const;
     bool Checked() const { return State() == ButtonChecked; }
     void SetChecked(bool Value);
-    void SetTabStop(bool Value);
     bool TabStop() const;
 };
 

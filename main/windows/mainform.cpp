@@ -115,9 +115,6 @@ LRESULT TMainForm::WndProc(UINT Message, WPARAM WParam, LPARAM LParam) {
     case WM_DROPFILES:
         OnDropFiles(reinterpret_cast<HDROP>(WParam));
         return 0;
-    case WM_COMMAND:
-        OnCommand(LOWORD(WParam), HIWORD(WParam));
-        return 0;
     case WM_CLOSE:
         OnClose();
         return 0;
@@ -176,17 +173,6 @@ void TMainForm::OnDropFiles(HDROP Drop) {
         ~TLeave() { --Depth; }
     } Leave{DropDepth};
     DropFiles(Paths);
-}
-
-void TMainForm::OnCommand(int Id, int Code) {
-    if (Code == BN_CLICKED && (Id == PartyAndPublic->Id() || Id == PartyOnly->Id() || Id == PublicOnly->Id()))
-        UpdateTabStops();
-}
-
-void TMainForm::UpdateTabStops() {
-    // Tab reaches the radio group at its checked button only.
-    for (TRadioButton* Radio : {PartyAndPublic.get(), PartyOnly.get(), PublicOnly.get()})
-        Radio->SetTabStop(Radio->Checked());
 }
 
 void TMainForm::OnActivate(bool Active) {

@@ -39,7 +39,6 @@ protected:
 
 private:
     void OnDropFiles(HDROP Drop);
-    void OnCommand(int Id, int Code);
     void OnActivate(bool Active);
     void OnClose();
     void OnSize();
@@ -49,7 +48,6 @@ private:
 
     void MakeFont();
     void LayOut();
-    void UpdateTabStops();
     // The six controls in creation order; null before they are made.
     std::array<TControl*, ControlCount> AllControls() const;
 
