@@ -28,10 +28,10 @@ int TextWidth(HWND Window, HFONT Font, const std::wstring& Text) {
 
 }  // namespace
 
-TControl::TControl(HWND Parent, const TControlSpec& Spec, int Id, HFONT Font, int Dpi) : ControlId(Id), Row(Spec) {
+TControl::TControl(HWND Parent, const TControlDesign& Design, int Id, HFONT Font, int Dpi) : ControlId(Id), Row(Design) {
     const wchar_t* ClassName = L"BUTTON";
     DWORD Style = WS_CHILD | WS_VISIBLE;
-    switch (Spec.Kind) {
+    switch (Design.Kind) {
     case TControlKind::Label:
         ClassName = L"STATIC";
         // A new group of its own, so arrow keys never wander onto it.
@@ -40,22 +40,22 @@ TControl::TControl(HWND Parent, const TControlSpec& Spec, int Id, HFONT Font, in
     case TControlKind::RadioButton:
         // The first radio button opens the group; only the checked one is
         // a tab stop, which the button keeps so itself as its check changes.
-        Style |= static_cast<DWORD>(BS_AUTORADIOBUTTON) | (std::string_view(Spec.Name) == "PartyAndPublic" ? WS_GROUP : 0) |
-                 (Spec.Checked ? WS_TABSTOP : 0);
+        Style |= static_cast<DWORD>(BS_AUTORADIOBUTTON) | (std::string_view(Design.Name) == "PartyAndPublic" ? WS_GROUP : 0) |
+                 (Design.Checked ? WS_TABSTOP : 0);
         break;
     case TControlKind::CheckBox:
         Style |= static_cast<DWORD>(BS_AUTOCHECKBOX) | WS_GROUP | WS_TABSTOP;
         break;
     }
-    const TRectAt96 At = Scale(Spec.Bounds, Dpi);
-    Window = CreateWindowExW(0, ClassName, Wide(Spec.Caption).c_str(), Style, At.Left, At.Top, At.Width, At.Height,
+    const TRectAt96 At = Scale(Design.Bounds, Dpi);
+    Window = CreateWindowExW(0, ClassName, Wide(Design.Caption).c_str(), Style, At.Left, At.Top, At.Width, At.Height,
                              Parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), GetModuleHandleW(nullptr),
                              nullptr);
     if (Window == nullptr)
-        throw std::runtime_error(std::string("コントロール ") + Spec.Name + " を作れませんでした");
+        throw std::runtime_error(std::string("コントロール ") + Design.Name + " を作れませんでした");
     SendMessageW(Window, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
-    if (Spec.Kind != TControlKind::Label)
-        SendMessageW(Window, BM_SETCHECK, Spec.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (Design.Kind != TControlKind::Label)
+        SendMessageW(Window, BM_SETCHECK, Design.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 std::string TControl::Caption() const {

@@ -10,13 +10,13 @@
 // which destroys it; this object only names it.
 class TControl {
 public:
-    TControl(HWND Parent, const TControlSpec& Spec, int Id, HFONT Font, int Dpi);
+    TControl(HWND Parent, const TControlDesign& Design, int Id, HFONT Font, int Dpi);
     TControl(const TControl&) = delete;
     TControl& operator=(const TControl&) = delete;
 
     HWND Handle() const { return Window; }
     int Id() const { return ControlId; }
-    const TControlSpec& Spec() const { return Row; }
+    const TControlDesign& Design() const { return Row; }
     std::string Caption() const;
 
     // Places the control for Dpi and the font at hand, moved by the scroll
@@ -26,7 +26,7 @@ public:
 private:
     HWND Window;
     int ControlId;
-    const TControlSpec& Row;
+    const TControlDesign& Row;
 };
 
 class TLabel : public TControl {

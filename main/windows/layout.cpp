@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-const std::array<TControlSpec, ControlCount> FormControls = {{
+const std::array<TControlDesign, ControlCount> FormControls = {{
     {"Label1", TControlKind::Label, {40, 8, 104, 12}, "ここにログをＤ＆Ｄ汁", false},
     {"PartyAndPublic", TControlKind::RadioButton, {16, 24, 177, 17}, "Party,Public両方をコンバート", true},
     {"PartyOnly", TControlKind::RadioButton, {16, 40, 153, 17}, "Partyだけをコンバート", false},

@@ -22,7 +22,7 @@ struct TRectAt96 {
 
 enum class TControlKind { Label, RadioButton, CheckBox };
 
-struct TControlSpec {
+struct TControlDesign {
     const char* Name;
     TControlKind Kind;
     TRectAt96 Bounds;
@@ -32,7 +32,7 @@ struct TControlSpec {
 
 // The controls in creation order, which is also the tab order.
 inline constexpr int ControlCount = 6;
-extern const std::array<TControlSpec, ControlCount> FormControls;
+extern const std::array<TControlDesign, ControlCount> FormControls;
 
 inline constexpr const char* FormCaption = "Tavimor";
 inline constexpr const char* FormFontFace = "ＭＳ Ｐゴシック";

@@ -42,7 +42,7 @@ TEST(WinLayout, ControlsAsDesigned) {
     };
     ASSERT_EQ(std::size(Expected), FormControls.size());
     for (std::size_t I = 0; I < FormControls.size(); ++I) {
-        const TControlSpec& Got = FormControls[I];
+        const TControlDesign& Got = FormControls[I];
         const TRow& Want = Expected[I];
         SCOPED_TRACE(std::string(Want.Name));
         EXPECT_EQ(Got.Name, Want.Name);  // also the tab order

@@ -68,7 +68,7 @@ protected:
     TButtonControl* Button(const std::string& Name) {
         for (TButtonControl* Control : {Form->PartyAndPublic.get(), Form->PartyOnly.get(), Form->PublicOnly.get(),
                                         Form->ExceptPlSay.get()})
-            if (Control->Spec().Name == Name)
+            if (Control->Design().Name == Name)
                 return Control;
         return nullptr;
     }
@@ -180,7 +180,7 @@ TEST_F(WinMainForm, OptionsFollowClicks) {
             for (TRadioButton* Radio : {Form->PartyAndPublic.get(), Form->PartyOnly.get(), Form->PublicOnly.get()}) {
                 Checked += Radio->Checked();
                 // A radio button is a tab stop exactly while it is checked.
-                EXPECT_EQ(Radio->TabStop(), Radio->Checked()) << Radio->Spec().Name;
+                EXPECT_EQ(Radio->TabStop(), Radio->Checked()) << Radio->Design().Name;
             }
             EXPECT_EQ(Checked, 1);
         }
