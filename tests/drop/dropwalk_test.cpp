@@ -6,23 +6,11 @@
 #include <stdexcept>
 
 #include "scratchfolder.h"
+#include "walkrecorder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using TPaths = std::vector<std::string>;
-
-// The paths a walk over Drop hands to the converter, in order.
-TPaths ConvertedBy(const TPaths& Drop) {
-    TPaths converted;
-    WalkDrop(
-        Drop, [] { return ConversionOptions{}; },
-        [&](const std::string& Path, const ConversionOptions&) {
-            converted.push_back(Path);
-            return 1;
-        });
-    return converted;
-}
 
 class DropWalk : public testing::Test {
 protected:

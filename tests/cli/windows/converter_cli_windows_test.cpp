@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "codepage.h"
 #include "scratchfolder.h"
 #include "toolrun.h"
@@ -80,8 +83,19 @@ TEST_F(ConverterCliOnWindows, KilledMidwayLeavesTheEarlierLog) {
 
     TToolProcess tool({input});
     ASSERT_TRUE(tool.Started());
+    // Begun means bytes written: the unfinished file is marked for removal
+    // before its first write, and a kill in the instant between its
+    // creation and that mark is a gap this does not aim at.
+    const auto outputBegun = [&] {
+        for (const std::string& name : NamesIn(Dir.Path)) {
+            std::error_code unknown;
+            if (name.starts_with(".tavimor-") && std::filesystem::file_size(Dir / name, unknown) > 0 && !unknown)
+                return true;
+        }
+        return false;
+    };
     bool begun = false;
-    while (tool.Running() && !(begun = NamesIn(Dir.Path).size() > 2))
+    while (tool.Running() && !(begun = outputBegun()))
         ::Sleep(1);
     ASSERT_TRUE(begun) << "the conversion ended before it could be stopped: make the log larger";
     tool.Kill();

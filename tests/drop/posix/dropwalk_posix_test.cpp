@@ -9,22 +9,11 @@
 #include <filesystem>
 
 #include "scratchfolder.h"
+#include "walkrecorder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using TPaths = std::vector<std::string>;
-
-TPaths ConvertedBy(const TPaths& Drop) {
-    TPaths converted;
-    WalkDrop(
-        Drop, [] { return ConversionOptions{}; },
-        [&](const std::string& Path, const ConversionOptions&) {
-            converted.push_back(Path);
-            return 1;
-        });
-    return converted;
-}
 
 class DropWalkPosix : public testing::Test {
 protected:

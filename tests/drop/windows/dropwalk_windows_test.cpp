@@ -10,21 +10,10 @@
 #include "codepage.h"
 #include "folder.h"
 #include "scratchfolder.h"
+#include "walkrecorder.h"
 
 namespace {
 
-using TPaths = std::vector<std::string>;
-
-TPaths ConvertedBy(const TPaths& Drop) {
-    TPaths converted;
-    WalkDrop(
-        Drop, [] { return ConversionOptions{}; },
-        [&](const std::string& Path, const ConversionOptions&) {
-            converted.push_back(Path);
-            return 1;
-        });
-    return converted;
-}
 
 class DropWalkOnWindows : public testing::Test {
 protected:

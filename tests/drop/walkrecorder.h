@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dropwalk.h"
+
+using TPaths = std::vector<std::string>;
+
+// The paths a walk over Drop hands to the converter, in order.
+inline TPaths ConvertedBy(const TPaths& Drop) {
+    TPaths converted;
+    WalkDrop(
+        Drop, [] { return ConversionOptions{}; },
+        [&](const std::string& Path, const ConversionOptions&) {
+            converted.push_back(Path);
+            return 1;
+        });
+    return converted;
+}
