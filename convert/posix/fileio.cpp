@@ -176,21 +176,6 @@ TInputFile TInputFile::Adopt(std::intptr_t AHandle) {
     return file;
 }
 
-TInputFile::TInputFile(TInputFile&& Other) noexcept
-    : Handle(std::exchange(Other.Handle, Closed)), FileId(Other.FileId), Links(Other.Links) {}
-
-TInputFile& TInputFile::operator=(TInputFile&& Other) noexcept {
-    if (this != &Other) {
-        Close();
-        Handle = std::exchange(Other.Handle, Closed);
-        FileId = Other.FileId;
-        Links = Other.Links;
-    }
-    return *this;
-}
-
-TInputFile::~TInputFile() { Close(); }
-
 void TInputFile::Close() { CloseHandle(Handle, Closed); }
 
 std::ptrdiff_t TInputFile::Read(char* Buffer, std::size_t Size, int& Error) {

@@ -4,20 +4,12 @@
 
 #include <cstdio>
 
+#include "clitexts.h"
 #include "scratchfolder.h"
 #include "toolrun.h"
 
 namespace {
 
-const std::string Done = ": コンバートが完了しました\n";
-const std::string CannotOpen = ": ファイルのオープンに失敗しました\n";
-const std::string CannotCreate = ": 出力ファイルの作成に失敗しました\n";
-
-// Three entries: a party one, a public player remark and a public one.
-const std::string ChatLog =
-    "[10:00] <Party>  Alice(1)\r\nhi all\r\n"
-    "[10:01] <Public> Bob(2)\r\n(afk)\r\n"
-    "[10:02] <Public> Carol\r\nyo\r\n";
 // A header followed by an empty message: invalid when remarks are dropped.
 const std::string BrokenLog = "[10:00] <Party>  Alice\r\n\r\n";
 

@@ -8,21 +8,13 @@
 #include <fstream>
 #include <set>
 
+#include "clitexts.h"
 #include "scratchfolder.h"
 #include "toolrun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string Done = ": コンバートが完了しました\n";
-const std::string CannotOpen = ": ファイルのオープンに失敗しました\n";
-const std::string CannotCreate = ": 出力ファイルの作成に失敗しました\n";
-
-const std::string ChatLog =
-    "[10:00] <Party>  Alice(1)\r\nhi all\r\n"
-    "[10:01] <Public> Bob(2)\r\n(afk)\r\n"
-    "[10:02] <Public> Carol\r\nyo\r\n";
 
 class ConverterCliPosix : public testing::Test {
 protected:

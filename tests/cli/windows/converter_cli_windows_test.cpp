@@ -8,14 +8,13 @@
 #include <system_error>
 
 #include "codepage.h"
+#include "clitexts.h"
 #include "scratchfolder.h"
 #include "toolrun.h"
 
 namespace {
 
-const std::string Done = ": コンバートが完了しました\n";
-const std::string CannotOpen = ": ファイルのオープンに失敗しました\n";
-const std::string ChatLog = "[10:00] <Party>  Alice(1)\r\nhi all\r\n";
+const std::string OneEntryLog = "[10:00] <Party>  Alice(1)\r\nhi all\r\n";
 const std::string Converted = "Alice:hi all\r\n";
 
 class ConverterCliOnWindows : public testing::Test {
@@ -28,9 +27,9 @@ protected:
 // 932 cannot hold, and folders whose code page 932 form holds 0x5C.
 TEST_F(ConverterCliOnWindows, CodePageReportsAreUtf8) {
     ASSERT_EQ(CodePageMismatch(), "");
-    const std::string korean = Dir.File(Korean + ".txt", ChatLog);
+    const std::string korean = Dir.File(Korean + ".txt", OneEntryLog);
     const std::string so = Dir.Folder(So);
-    Dir.File(So + "/" + Hyo + ".txt", ChatLog);
+    Dir.File(So + "/" + Hyo + ".txt", OneEntryLog);
     const std::string inHyo = Dir.File(Hyo + "/" + So + ".txt", "[10:00] <Party>  Alice\r\n\r\n");
     const TToolRun run = RunTool({"--except-pl-say", korean, so, inHyo});
     EXPECT_EQ(run.ExitCode, 1);
@@ -44,7 +43,7 @@ TEST_F(ConverterCliOnWindows, CodePageReportsAreUtf8) {
 // Windows lets an argument hold an unpaired surrogate, which no UTF-8 path
 // can spell: it is a wrong command line, not a path to guess at.
 TEST_F(ConverterCliOnWindows, ArgumentThatIsNotUnicodeIsAUsageError) {
-    const std::string log = Dir.File("chat.txt", ChatLog);
+    const std::string log = Dir.File("chat.txt", OneEntryLog);
     const std::wstring unpaired = Wide(Dir.Path) + L"\\a" + wchar_t(0xD800) + L"b.txt";
     const TToolRun run = TToolProcess({Wide(log), unpaired}, false).Wait();
     EXPECT_EQ(run.ExitCode, 2);
@@ -58,7 +57,7 @@ TEST_F(ConverterCliOnWindows, ArgumentThatIsNotUnicodeIsAUsageError) {
 TEST_F(ConverterCliOnWindows, DeviceNamesAreReportedNotOpened) {
     const std::string logs = Dir.Folder("logs");
     for (const char* name : {"AUX.txt", "COM1.txt", "CON.txt", "NUL.txt", "x.txt"})
-        Dir.File(std::string("logs/") + name, ChatLog);
+        Dir.File(std::string("logs/") + name, OneEntryLog);
     const TToolRun run = RunTool({logs, logs + "\\con.txt"});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Out, logs + "\\x.txt" + Done);
@@ -110,7 +109,7 @@ TEST_F(ConverterCliOnWindows, KilledMidwayLeavesTheEarlierLog) {
 TEST_F(ConverterCliOnWindows, PathsLongerThanMaxPath) {
     const std::string segment(150, 'd');
     const std::string folder = Dir.Folder(segment + "/" + segment + "/" + segment);
-    const std::string input = Dir.File(segment + "/" + segment + "/" + segment + "/chat.txt", ChatLog);
+    const std::string input = Dir.File(segment + "/" + segment + "/" + segment + "/chat.txt", OneEntryLog);
     const TToolRun run = RunTool({folder});
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Out, input + Done);
