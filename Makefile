@@ -4,10 +4,12 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 WINDOWS_BUILD ?= build-windows
+DIST_BUILD ?= build-dist
+DIST_WINDOWS_BUILD ?= build-dist-windows
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps deps-windows build run test test-plain test-windows test-windows-e2e test-sanitize fuzz bench install windows clean
+.PHONY: all deps deps-windows deps-dist build run test test-plain test-windows test-windows-e2e test-sanitize test-dist fuzz bench install windows dist clean
 
 all: build
 
@@ -17,6 +19,9 @@ deps:
 deps-windows:
 	scripts/install-deps windows
 
+deps-dist:
+	scripts/install-deps windows dist
+
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
@@ -24,7 +29,7 @@ build: deps
 run: build
 	$(BUILD)/main/tavimor
 
-test: test-plain test-windows test-windows-e2e fuzz test-sanitize
+test: test-plain test-windows test-windows-e2e fuzz test-sanitize test-dist
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -64,6 +69,27 @@ fuzz: deps
 	  && tail -n 6 $(FUZZ_BUILD)/fuzz.log \
 	  || { tail -n 60 $(FUZZ_BUILD)/fuzz.log; exit 1; }
 
+# The packages people install, into dist/: the Debian package of a Release
+# build made with Debian's hardening flags, and the zip of the Windows
+# programs. Neither builds the tests.
+dist: deps-dist
+	cmake -S . -B $(DIST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIMOR_TESTS=OFF -DTAVIMOR_BENCH=OFF \
+	    "-DCMAKE_CXX_FLAGS=$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) $$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)" \
+	    "-DCMAKE_EXE_LINKER_FLAGS=$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
+	cmake --build $(DIST_BUILD) -j $(JOBS)
+	cd $(DIST_BUILD) && cpack
+	cmake -S . -B $(DIST_WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	    -DCMAKE_BUILD_TYPE=Release -DTAVIMOR_TESTS=OFF
+	cmake --build $(DIST_WINDOWS_BUILD) -j $(JOBS)
+	cd $(DIST_WINDOWS_BUILD) && cpack
+
+# The packages as a user meets them: lintian, the desktop entry, the
+# AppStream metadata and the manual pages checked on what the .deb
+# installs, its programs run from a scratch folder, the zip's programs
+# under Wine. Nothing is installed on this machine.
+test-dist: dist
+	tests/dist/check-packages.sh dist $(CURDIR)/$(DIST_WINDOWS_BUILD)/wine
+
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
@@ -74,4 +100,4 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(DIST_BUILD) $(DIST_WINDOWS_BUILD) dist

@@ -31,6 +31,9 @@ TApplication::TApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) {
     // themselves.
     Q_INIT_RESOURCE(tavimor);
     setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    // Lets a desktop match the windows with the installed desktop entry
+    // (the Wayland app id), for their name and icon in its task list.
+    setDesktopFileName(QStringLiteral(TAVIMOR_APP_ID));
 }
 
 bool TApplication::notify(QObject* Receiver, QEvent* Event) {

@@ -78,6 +78,8 @@ void AcceptCopy(TEvent* Event) {
 
 TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
     setupUi(this);
+    // The version is the build's, not the form description's.
+    Label2->setText(QStringLiteral("Ver " TAVIMOR_VERSION));
 
     InstallFontSubstitutes();
     QFont FormFont(FormFontFamily);

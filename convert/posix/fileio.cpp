@@ -259,8 +259,11 @@ void TReplacement::Begin() {
     }
     Handle = fd;
     if (keepsMode) {
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-            (void)::fchown(fd, old.st_uid, old.st_gid);
+        // Only root may give a file away; anyone else's new file stays
+        // their own, which is no fault.
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+            [[maybe_unused]] const int ownerKept = ::fchown(fd, old.st_uid, old.st_gid);
+        }
         // Undoes what the umask took away.
         (void)::fchmod(fd, mode);
     }

@@ -181,7 +181,7 @@ private slots:
         TMainForm Form;
         QCOMPARE(Form.windowTitle(), QStringLiteral("Tavimor"));
         QCOMPARE(Form.Label1->text(), QStringLiteral("ここにログをＤ＆Ｄ汁"));
-        QCOMPARE(Form.Label2->text(), QStringLiteral("Ver 0.4"));
+        QCOMPARE(Form.Label2->text(), QStringLiteral("Ver " TAVIMOR_VERSION));
         QCOMPARE(Form.Label1->pos(), QPoint(40, 8));
         QCOMPARE(Form.Label2->pos(), QPoint(160, 104));
         // Labels fit their text, and the text fits the window.

@@ -1,0 +1,40 @@
+# The newest entry of packaging/changelog is the one place that says which
+# version this is, who releases it and when. A release is made by writing
+# its entry; the window's label, --version, the Windows version resource,
+# the manual pages and both packages take their numbers from here:
+#   TAVIMOR_CHANGELOG_VERSION  0.4
+#   TAVIMOR_MAINTAINER         Name <address>
+#   TAVIMOR_RELEASE_DATE       2026-12-12
+set(TAVIMOR_CHANGELOG ${CMAKE_CURRENT_LIST_DIR}/../packaging/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TAVIMOR_CHANGELOG})
+
+file(STRINGS ${TAVIMOR_CHANGELOG} TAVIMOR_CHANGELOG_TOP LIMIT_COUNT 1)
+# Debian's own form of a version, restricted to what CMake's project()
+# takes as well: no epoch, no revision.
+if(NOT TAVIMOR_CHANGELOG_TOP MATCHES "^tavimor \\(([0-9]+\\.[0-9]+(\\.[0-9]+)?)\\) [a-z-]+")
+  message(FATAL_ERROR "packaging/changelog must begin with 'tavimor (MAJOR.MINOR[.PATCH]) DISTRIBUTION; urgency=...', not: ${TAVIMOR_CHANGELOG_TOP}")
+endif()
+set(TAVIMOR_CHANGELOG_VERSION ${CMAKE_MATCH_1})
+
+# The entry's trailer: " -- Name <address>  Sat, 12 Dec 2026 16:00:00 +0000".
+file(STRINGS ${TAVIMOR_CHANGELOG} TAVIMOR_CHANGELOG_TRAILER REGEX "^ -- " LIMIT_COUNT 1)
+if(NOT TAVIMOR_CHANGELOG_TRAILER MATCHES "^ -- ([^<>]+ <[^<>]+>)  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "packaging/changelog: the newest entry's trailer is not ' -- Name <address>  Day, DD Mon YYYY HH:MM:SS +ZZZZ': ${TAVIMOR_CHANGELOG_TRAILER}")
+endif()
+set(TAVIMOR_MAINTAINER ${CMAKE_MATCH_1})
+set(_day ${CMAKE_MATCH_2})
+set(_year ${CMAKE_MATCH_4})
+set(_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND _months ${CMAKE_MATCH_3} _month)
+if(_month LESS 0)
+  message(FATAL_ERROR "packaging/changelog: no such month in the newest entry's date: ${CMAKE_MATCH_3}")
+endif()
+math(EXPR _month "${_month} + 1")
+string(LENGTH "${_day}" _length)
+if(_length EQUAL 1)
+  set(_day 0${_day})
+endif()
+if(_month LESS 10)
+  set(_month 0${_month})
+endif()
+set(TAVIMOR_RELEASE_DATE ${_year}-${_month}-${_day})

@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# Checks the packages that `make dist` made, as Debian's tools and a user
+# would meet them, without installing anything on this machine:
+#   check-packages.sh DIST WINEPREFIX
+# DIST holds the packages; WINEPREFIX is a Wine prefix of the check's own
+# (made on first use). Every check runs; the failures are listed at the end.
+set -euo pipefail
+dist=$(cd "$1" && pwd)
+wineprefix=$2
+root=$(cd "$(dirname "$0")/../.." && pwd)
+version=$(dpkg-parsechangelog -l "$root/packaging/changelog" -S Version)
+deb=$dist/tavimor_${version}_amd64.deb
+zip=$dist/tavimor-${version}-windows-x64.zip
+app_id=org.example.tavimor
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=()
+# check WHAT COMMAND...: passes when COMMAND succeeds.
+check() {
+  local what=$1
+  shift
+  if "$@"; then
+    echo "ok: $what"
+  else
+    echo "FAIL: $what" >&2
+    failed+=("$what")
+  fi
+}
+
+for package in "$deb" "$zip"; do
+  [ -f "$package" ] || { echo "FAIL: no $package (run make dist)" >&2; exit 1; }
+  echo "$(basename "$package"): $(stat -c %s "$package") bytes"
+done
+
+# A log whose names and messages hold Shift-JIS bytes, 0x5C among them,
+# which must come through untouched, and what the default options make
+# of it.
+make_log() {
+  mkdir -p "$1"
+  {
+    printf '[10:00] <Party>  \x83\x5c\x83\x93(1)\r\nhi \x95\x5c\r\n'
+    printf '[10:01] <Public> Bob(2)\r\n(afk)\r\n'
+    printf 'noise\r\n[10:02] <Public> Carol\r\nyo\r\n'
+  } > "$1/chat.txt"
+}
+printf '\x83\x5c\x83\x93:hi \x95\x5c\r\nBob:(afk)\r\nCarol:yo\r\n' > "$scratch/expected.log"
+
+# --- The Debian package -----------------------------------------------
+
+lintian_passes() {
+  local status=0
+  lintian --display-info --fail-on error "$deb" > "$scratch/lintian.txt" 2>&1 || status=$?
+  sed 's/^/  lintian: /' "$scratch/lintian.txt"
+  return $status
+}
+check "lintian: no error" lintian_passes
+
+check "the package's version is the changelog's ($version)" \
+  test "$(dpkg-deb -f "$deb" Version)" = "$version"
+
+# Read off the programs: the Qt widgets, C++ and C libraries, with versions.
+computed_depends() {
+  local depends
+  depends=$(dpkg-deb -f "$deb" Depends)
+  echo "  Depends: $depends"
+  [[ $depends == *"libqt6widgets6 (>="* && $depends == *"libstdc++6 (>="* && $depends == *"libc6 (>="* ]]
+}
+check "dependencies computed from the programs" computed_depends
+
+dpkg-deb -x "$deb" "$scratch/deb"
+usr=$scratch/deb/usr
+holds_exactly() {
+  (cd "$scratch/deb" && find . -type f | sort) > "$scratch/files.txt"
+  diff -u - "$scratch/files.txt" <<EOT
+./usr/bin/tavimor
+./usr/bin/tavimor-convert
+./usr/share/applications/$app_id.desktop
+./usr/share/doc/tavimor/changelog.gz
+./usr/share/doc/tavimor/copyright
+./usr/share/icons/hicolor/128x128/apps/tavimor.png
+./usr/share/icons/hicolor/32x32/apps/tavimor.png
+./usr/share/icons/hicolor/64x64/apps/tavimor.png
+./usr/share/man/man1/tavimor-convert.1.gz
+./usr/share/man/man1/tavimor.1.gz
+./usr/share/metainfo/$app_id.metainfo.xml
+EOT
+}
+check "the package holds exactly its files" holds_exactly
+
+# desktop-file-validate prints hints as well as errors: silence is a pass.
+says_nothing() {
+  local said
+  said=$("$@" 2>&1) || { echo "$said" >&2; return 1; }
+  [ -z "$said" ] || { echo "$said" >&2; return 1; }
+}
+check "desktop-file-validate: nothing to say" says_nothing desktop-file-validate "$usr/share/applications/$app_id.desktop"
+check "appstreamcli validate" appstreamcli validate --no-net "$usr/share/metainfo/$app_id.metainfo.xml"
+# The metadata, the desktop entry and the icons together, as a software
+# centre reads them.
+check "appstreamcli validate-tree" appstreamcli validate-tree --no-net "$scratch/deb"
+
+renders_cleanly() {
+  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$1" > "$scratch/page.txt" 2> "$scratch/page.err" || true
+  cat "$scratch/page.err" >&2
+  [ ! -s "$scratch/page.err" ] && grep -q '^NAME' "$scratch/page.txt"
+}
+for page in tavimor.1.gz tavimor-convert.1.gz; do
+  check "man page $page renders without warnings" renders_cleanly "$usr/share/man/man1/$page"
+done
+
+finds_its_libraries() {
+  ! ldd "$1" | grep 'not found' >&2
+}
+for program in tavimor tavimor-convert; do
+  check "$program finds every library it needs" finds_its_libraries "$usr/bin/$program"
+done
+check "tavimor-convert --version from the package" \
+  test "$("$usr/bin/tavimor-convert" --version)" = "tavimor-convert $version"
+converts_on_linux() {
+  local out
+  make_log "$scratch/linux"
+  out=$("$usr/bin/tavimor-convert" "$scratch/linux") &&
+    [ "$out" = "$scratch/linux/chat.txt: コンバートが完了しました" ] &&
+    cmp "$scratch/linux/chat.log" "$scratch/expected.log"
+}
+check "tavimor-convert from the package converts a log" converts_on_linux
+
+# --- The Windows zip --------------------------------------------------
+
+zip_holds_exactly() {
+  cmake -E tar tf "$zip" | sort | diff -u - <(printf '%s\n' README.txt tavimor-convert.exe tavimor.exe)
+}
+check "the zip holds exactly the three files" zip_holds_exactly
+
+win=$scratch/win
+mkdir "$win"
+(cd "$win" && cmake -E tar xf "$zip")
+
+# For Notepad: a byte order mark, then UTF-8 with CRLF line ends.
+readme_for_notepad() {
+  local readme=$win/README.txt
+  [ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" = efbbbf ] &&
+    [ "$(grep -c $'\r$' "$readme")" = "$(wc -l < "$readme")" ] &&
+    iconv -f UTF-8 -t UTF-8 "$readme" > /dev/null &&
+    head -n 1 "$readme" | grep -q "Tavimor $version "
+}
+check "README.txt is UTF-8 with a byte order mark and CRLF, and names the version" readme_for_notepad
+
+# Only system DLLs, so the programs run wherever they are unpacked.
+needs_system_dlls_only() {
+  ! x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\tDLL Name: //p' |
+    grep -vix -e kernel32.dll -e msvcrt.dll -e user32.dll -e gdi32.dll -e shell32.dll -e comctl32.dll >&2
+}
+for program in tavimor.exe tavimor-convert.exe; do
+  check "$program needs no DLL that Windows does not ship" needs_system_dlls_only "$win/$program"
+done
+
+version_resource_says() {
+  local field
+  for field in FileVersion ProductVersion; do
+    [ "$(strings -el -n 2 "$win/tavimor.exe" | grep -A1 -x "$field" | sed -n 2p)" = "$version" ] || return 1
+  done
+}
+check "tavimor.exe's version resource says $version" version_resource_says
+
+wine_run() { "$root/scripts/wine-run" "$wineprefix" "$@"; }
+# A new prefix announces itself; made here, it stays out of the results.
+wine_run cmd /c exit > /dev/null 2>&1 || true
+check "tavimor-convert.exe --version under Wine" \
+  test "$(wine_run "$win/tavimor-convert.exe" --version | tr -d '\r')" = "tavimor-convert $version"
+converts_under_wine() {
+  make_log "$scratch/wine"
+  wine_run "$win/tavimor-convert.exe" "Z:${scratch//\//\\}\\wine" > /dev/null &&
+    cmp "$scratch/wine/chat.log" "$scratch/expected.log"
+}
+check "tavimor-convert.exe from the zip converts a log under Wine" converts_under_wine
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "${#failed[@]} package checks failed:" >&2
+  printf '  %s\n' "${failed[@]}" >&2
+  exit 1
+fi
+echo "all package checks passed"
