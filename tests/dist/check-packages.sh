@@ -159,10 +159,12 @@ done
 version_resource_says() {
   local field
   for field in FileVersion ProductVersion; do
-    [ "$(strings -el -n 2 "$win/tavimor.exe" | grep -A1 -x "$field" | sed -n 2p)" = "$version" ] || return 1
+    [ "$(strings -el -n 2 "$1" | grep -A1 -x "$field" | sed -n 2p)" = "$version" ] || return 1
   done
 }
-check "tavimor.exe's version resource says $version" version_resource_says
+for program in tavimor.exe tavimor-convert.exe; do
+  check "$program's version resource says $version" version_resource_says "$win/$program"
+done
 
 wine_run() { "$root/scripts/wine-run" "$wineprefix" "$@"; }
 # A new prefix announces itself; made here, it stays out of the results.
