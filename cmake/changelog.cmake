@@ -8,18 +8,27 @@
 set(TAVIMOR_CHANGELOG ${CMAKE_CURRENT_LIST_DIR}/../packaging/changelog)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TAVIMOR_CHANGELOG})
 
-file(STRINGS ${TAVIMOR_CHANGELOG} TAVIMOR_CHANGELOG_TOP LIMIT_COUNT 1)
+# The newest entry's heading and trailer: the first two lines that are
+# headings (they begin in the first column) or trailers:
+#   tavimor (0.4) unstable; urgency=medium
+#    -- Name <address>  Sat, 12 Dec 2026 16:00:00 +0000
+# (file(STRINGS) writes the heading's ";" as "\;".)
+file(STRINGS ${TAVIMOR_CHANGELOG} TAVIMOR_CHANGELOG_TOP REGEX "^([^ ]| -- )" LIMIT_COUNT 2)
+list(GET TAVIMOR_CHANGELOG_TOP 0 _heading)
 # Debian's own form of a version, restricted to what CMake's project()
 # takes as well: no epoch, no revision.
-if(NOT TAVIMOR_CHANGELOG_TOP MATCHES "^tavimor \\(([0-9]+\\.[0-9]+(\\.[0-9]+)?)\\) [a-z-]+")
-  message(FATAL_ERROR "packaging/changelog must begin with 'tavimor (MAJOR.MINOR[.PATCH]) DISTRIBUTION; urgency=...', not: ${TAVIMOR_CHANGELOG_TOP}")
+if(NOT _heading MATCHES "^tavimor \\(([0-9]+\\.[0-9]+(\\.[0-9]+)?)\\) [a-z-]+\\\\?; urgency=[a-z]+$")
+  message(FATAL_ERROR "packaging/changelog must begin with 'tavimor (MAJOR.MINOR[.PATCH]) DISTRIBUTION; urgency=...', not: ${_heading}")
 endif()
 set(TAVIMOR_CHANGELOG_VERSION ${CMAKE_MATCH_1})
 
-# The entry's trailer: " -- Name <address>  Sat, 12 Dec 2026 16:00:00 +0000".
-file(STRINGS ${TAVIMOR_CHANGELOG} TAVIMOR_CHANGELOG_TRAILER REGEX "^ -- " LIMIT_COUNT 1)
-if(NOT TAVIMOR_CHANGELOG_TRAILER MATCHES "^ -- ([^<>]+ <[^<>]+>)  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
-  message(FATAL_ERROR "packaging/changelog: the newest entry's trailer is not ' -- Name <address>  Day, DD Mon YYYY HH:MM:SS +ZZZZ': ${TAVIMOR_CHANGELOG_TRAILER}")
+set(_trailer)
+list(LENGTH TAVIMOR_CHANGELOG_TOP _lines)
+if(_lines EQUAL 2)
+  list(GET TAVIMOR_CHANGELOG_TOP 1 _trailer)
+endif()
+if(NOT _trailer MATCHES "^ -- ([^<>]+ <[^<>]+>)  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "packaging/changelog: the newest entry must end in ' -- Name <address>  Day, DD Mon YYYY HH:MM:SS +ZZZZ', not: ${_trailer}")
 endif()
 set(TAVIMOR_MAINTAINER ${CMAKE_MATCH_1})
 set(_day ${CMAKE_MATCH_2})

@@ -48,13 +48,15 @@ printf '\x83\x5c\x83\x93:hi \x95\x5c\r\nBob:(afk)\r\nCarol:yo\r\n' > "$scratch/e
 
 # --- The Debian package -----------------------------------------------
 
+# Warnings fail too: they stand for faults a user meets (a folder only root
+# may read, a desktop entry starting a program that is not there).
 lintian_passes() {
   local status=0
-  lintian --display-info --fail-on error "$deb" > "$scratch/lintian.txt" 2>&1 || status=$?
+  lintian --display-info --fail-on error,warning "$deb" > "$scratch/lintian.txt" 2>&1 || status=$?
   sed 's/^/  lintian: /' "$scratch/lintian.txt"
   return $status
 }
-check "lintian: no error" lintian_passes
+check "lintian: no error or warning" lintian_passes
 
 check "the package's version is the changelog's ($version)" \
   test "$(dpkg-deb -f "$deb" Version)" = "$version"
@@ -67,11 +69,15 @@ computed_depends() {
   [[ $depends == *"libqt6widgets6 (>="* && $depends == *"libstdc++6 (>="* && $depends == *"libc6 (>="* ]]
 }
 check "dependencies computed from the programs" computed_depends
+# And they can be met: apt would install the package here, where it was
+# built (a simulation; nothing is installed).
+check "apt can meet the dependencies" \
+  bash -c 'apt-get install -s --no-install-recommends "$1" > /dev/null' _ "$deb"
 
 dpkg-deb -x "$deb" "$scratch/deb"
 usr=$scratch/deb/usr
 holds_exactly() {
-  (cd "$scratch/deb" && find . -type f | sort) > "$scratch/files.txt"
+  (cd "$scratch/deb" && find . ! -type d | sort) > "$scratch/files.txt"
   diff -u - "$scratch/files.txt" <<EOT
 ./usr/bin/tavimor
 ./usr/bin/tavimor-convert
@@ -99,6 +105,17 @@ check "appstreamcli validate" appstreamcli validate --no-net "$usr/share/metainf
 # The metadata, the desktop entry and the icons together, as a software
 # centre reads them.
 check "appstreamcli validate-tree" appstreamcli validate-tree --no-net "$scratch/deb"
+# The icon the entry names is there in every size, 64x64 among them, the
+# least a software centre lists a program with.
+icon_is_there() {
+  local icon size
+  icon=$(sed -n 's/^Icon=//p' "$usr/share/applications/$app_id.desktop")
+  [ -n "$icon" ] || return 1
+  for size in 32x32 64x64 128x128; do
+    file "$usr/share/icons/hicolor/$size/apps/$icon.png" | grep -q "PNG image data, ${size/x/ x }," || return 1
+  done
+}
+check "the desktop entry's icon is there" icon_is_there
 
 renders_cleanly() {
   LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$1" > "$scratch/page.txt" 2> "$scratch/page.err" || true
@@ -149,8 +166,9 @@ check "README.txt is UTF-8 with a byte order mark and CRLF, and names the versio
 
 # Only system DLLs, so the programs run wherever they are unpacked.
 needs_system_dlls_only() {
-  ! x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\tDLL Name: //p' |
-    grep -vix -e kernel32.dll -e msvcrt.dll -e user32.dll -e gdi32.dll -e shell32.dll -e comctl32.dll >&2
+  local dlls
+  dlls=$(x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\tDLL Name: //p') && [ -n "$dlls" ] || return 1
+  ! grep -vix -e kernel32.dll -e msvcrt.dll -e user32.dll -e gdi32.dll -e shell32.dll -e comctl32.dll <<< "$dlls" >&2
 }
 for program in tavimor.exe tavimor-convert.exe; do
   check "$program needs no DLL that Windows does not ship" needs_system_dlls_only "$win/$program"
