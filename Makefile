@@ -72,10 +72,11 @@ fuzz: deps
 # The packages people install, into dist/: the Debian package of a Release
 # build made with Debian's hardening flags, and the zip of the Windows
 # programs. Neither builds the tests.
+dist: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 dist: deps-dist
 	cmake -S . -B $(DIST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIMOR_TESTS=OFF -DTAVIMOR_BENCH=OFF \
-	    "-DCMAKE_CXX_FLAGS=$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) $$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)" \
-	    "-DCMAKE_EXE_LINKER_FLAGS=$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
+	    "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	    "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build $(DIST_BUILD) -j $(JOBS)
 	rm -f dist/tavimor_*.deb dist/tavimor-*-windows-x64.zip
 	cd $(DIST_BUILD) && cpack

@@ -5,7 +5,7 @@
 #   TAVIMOR_CHANGELOG_VERSION  0.4
 #   TAVIMOR_MAINTAINER         Name <address>
 #   TAVIMOR_RELEASE_DATE       2026-12-12
-set(TAVIMOR_CHANGELOG ${CMAKE_CURRENT_LIST_DIR}/../packaging/changelog)
+get_filename_component(TAVIMOR_CHANGELOG ${CMAKE_CURRENT_LIST_DIR}/../packaging/changelog ABSOLUTE)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TAVIMOR_CHANGELOG})
 
 # The newest entry's heading and trailer: the first two lines that are

@@ -71,8 +71,10 @@ computed_depends() {
 check "dependencies computed from the programs" computed_depends
 # And they can be met: apt would install the package here, where it was
 # built (a simulation; nothing is installed).
-check "apt can meet the dependencies" \
-  bash -c 'apt-get install -s --no-install-recommends "$1" > /dev/null' _ "$deb"
+apt_meets_them() {
+  apt-get install -s --no-install-recommends "$deb" > /dev/null
+}
+check "apt can meet the dependencies" apt_meets_them
 
 dpkg-deb -x "$deb" "$scratch/deb"
 usr=$scratch/deb/usr
