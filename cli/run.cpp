@@ -1,13 +1,10 @@
 #include "run.h"
 
-#include <new>
-
 #include "commandline.h"
 #include "consolebox.h"
 #include "convertfile.h"
 #include "dropwalk.h"
-#include "folder.h"
-#include "outofmemory.h"
+#include "lookup.h"
 
 namespace {
 
@@ -57,13 +54,7 @@ int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::o
     const TOptionsSource options = [&] { return commandLine.Options; };
     const TConverter convert = [&](const std::string& Path, const ConversionOptions& Options) {
         TConsoleBox box(Path, Out, Err);
-        int result = 0;
-        try {
-            result = ConvertFile(Path, Options, box, written);
-        } catch (const std::bad_alloc&) {
-            // Ends the run like any exception, but in words, for this file.
-            throw TOutOfMemory(Path);
-        }
+        const int result = ConvertFile(Path, Options, box, written);
         if (result != 1)
             allCompleted = false;
         return result;

@@ -29,7 +29,7 @@ int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMess
     const std::size_t nameStart = FileNameStart(Path);
     TTextInput input = TTextInput::FromFile(TInputFile(folder, Path.substr(nameStart)));
     if (!input.IsOpen()) {
-        Box.Show("ファイルのオープンに失敗しました", errorCaption, MB_OK);
+        Box.Show(TReportKind::Failed, "ファイルのオープンに失敗しました", errorCaption, BoxOk);
         return 0;
     }
 
@@ -50,7 +50,7 @@ int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMess
     if (!refusal.empty()) {
         output.Discard();
         input.Close();
-        Box.Show(refusal, errorCaption, MB_OK);
+        Box.Show(TReportKind::Failed, refusal, errorCaption, BoxOk);
         return 0;
     }
 
@@ -80,9 +80,9 @@ int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMess
     output.Discard();
 
     if (!failure.empty()) {
-        Box.Show(failure, errorCaption, MB_OK);
+        Box.Show(TReportKind::Failed, failure, errorCaption, BoxOk);
         return 0;
     }
-    Box.Show("コンバートが完了しました", "完了", MB_OK | MB_SETFOREGROUND);
+    Box.Show(TReportKind::Completed, "コンバートが完了しました", "完了", BoxOk | BoxSetForeground);
     return 1;
 }

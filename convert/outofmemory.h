@@ -7,9 +7,9 @@
 // holds nothing that grows with a log but its longest header line, so this
 // is what a header of enormous length leads to. ConvertFile lets
 // std::bad_alloc pass with both files closed and the ".log" untouched; the
-// front ends turn it into this, so that the person reads what happened
-// and to which file, in the window's error box and on the command line
-// alike.
+// walk over a drop turns it into this, so that the person reads what
+// happened and to which file, in the window's error box and on the command
+// line alike.
 class TOutOfMemory : public std::exception {
 public:
     explicit TOutOfMemory(const std::string& Path)

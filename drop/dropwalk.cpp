@@ -1,6 +1,9 @@
 #include "dropwalk.h"
 
-#include "folder.h"
+#include <new>
+
+#include "lookup.h"
+#include "outofmemory.h"
 
 namespace {
 
@@ -8,7 +11,13 @@ void ConvertOne(const std::string& Path, const TOptionsSource& ReadOptions, cons
     // Asked right before each file: the user may change an option while the
     // report of the previous file is still open.
     const ConversionOptions options = ReadOptions();
-    Convert(Path, options);
+    try {
+        Convert(Path, options);
+    } catch (const std::bad_alloc&) {
+        // Ends the walk like any exception, but in words, for this file:
+        // every front end shows it as it stands.
+        throw TOutOfMemory(Path);
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ using TUnreadableFolder = std::function<void(const std::string& Path, const std:
 // and goes to Convert. A folder that cannot be read goes to Unreadable,
 // when given, after whatever could be read of it was converted; otherwise
 // it is passed over in silence. An exception from Convert ends the walk
-// and passes on.
+// and passes on; memory running out (std::bad_alloc) passes on as
+// TOutOfMemory naming the file being converted.
 void WalkDrop(const std::vector<std::string>& Paths, const TOptionsSource& ReadOptions, const TConverter& Convert,
               const TUnreadableFolder& Unreadable = {});

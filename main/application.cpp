@@ -17,8 +17,8 @@ QString CurrentExceptionText() {
         throw;
     } catch (const std::bad_alloc&) {
         return QString::fromUtf8(OutOfMemoryText);
-    } catch (const std::exception& Error) {
-        return QString::fromUtf8(Error.what());
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
     } catch (...) {
         return QStringLiteral("不明な例外が発生しました");
     }
@@ -47,10 +47,10 @@ bool TApplication::notify(QObject* Receiver, QEvent* Event) {
 
 void TApplication::ShowException(const QString& Message) {
     // The title is the executable's name: no title of our own is set.
-    QMessageBox Box(QMessageBox::Critical, applicationName(), Message, QMessageBox::Ok);
-    Box.setTextFormat(Qt::PlainText);
-    Box.setWindowModality(Qt::ApplicationModal);
-    Box.exec();
+    QMessageBox box(QMessageBox::Critical, applicationName(), Message, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
 }
 
 int TApplication::Run(const std::function<void()>& CreateForm) {

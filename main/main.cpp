@@ -28,13 +28,13 @@ int main(int, char** Argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     // The command line is ignored, also Qt's own options: only the
     // executable's name, which gives the application's title, is passed on.
-    static char DefaultName[] = "tavimor";
-    char* QtArgv[] = {Argv[0] != nullptr ? Argv[0] : DefaultName, nullptr};
-    int QtArgc = 1;
+    static char defaultName[] = "tavimor";
+    char* qtArgv[] = {Argv[0] != nullptr ? Argv[0] : defaultName, nullptr};
+    int qtArgc = 1;
 
-    const QtMessageHandler Previous = qInstallMessageHandler(ReportFatalAtStartUp);
-    TApplication App(QtArgc, QtArgv);
-    qInstallMessageHandler(Previous);
+    const QtMessageHandler previous = qInstallMessageHandler(ReportFatalAtStartUp);
+    TApplication app(qtArgc, qtArgv);
+    qInstallMessageHandler(previous);
 
-    return App.Run([] { MainForm = new TMainForm; });
+    return app.Run([] { MainForm = new TMainForm; });
 }

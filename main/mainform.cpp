@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <new>
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -15,7 +14,6 @@
 
 #include "convertfile.h"
 #include "dropwalk.h"
-#include "outofmemory.h"
 #include "qtmessagebox.h"
 #include "urilist.h"
 
@@ -41,10 +39,10 @@ void InstallFontSubstitutes() {
 
 // This machine's name as the system gives it, for file URLs that name it.
 std::string ThisHostName() {
-    char Name[HOST_NAME_MAX + 1] = {};
-    if (::gethostname(Name, sizeof Name - 1) != 0)
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
         return {};
-    return Name;
+    return name;
 }
 
 // The local files and folders a drag carries, as the bytes of their paths.
@@ -55,8 +53,8 @@ std::string ThisHostName() {
 std::vector<std::string> DraggedPaths(const QMimeData* Data) {
     if (Data == nullptr)
         return {};
-    const QByteArray UriList = Data->data(QStringLiteral("text/uri-list"));
-    return LocalPathsFromUriList(std::string_view(UriList.constData(), static_cast<std::size_t>(UriList.size())),
+    const QByteArray uriList = Data->data(QStringLiteral("text/uri-list"));
+    return LocalPathsFromUriList(std::string_view(uriList.constData(), static_cast<std::size_t>(uriList.size())),
                                  ThisHostName());
 }
 
@@ -82,13 +80,13 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
     Label2->setText(QStringLiteral("Ver " TAVIMOR_VERSION));
 
     InstallFontSubstitutes();
-    QFont FormFont(FormFontFamily);
-    FormFont.setPixelSize(12);
-    setFont(FormFont);
+    QFont formFont(FormFontFamily);
+    formFont.setPixelSize(12);
+    setFont(formFont);
 
-    QPalette Colours = palette();
-    Colours.setColor(QPalette::Window, Colours.color(QPalette::Button));
-    setPalette(Colours);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+    setPalette(colours);
     setAutoFillBackground(true);
     ScrollBox->viewport()->setAutoFillBackground(false);
     ClientArea->setAutoFillBackground(false);
@@ -97,14 +95,14 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
     // when the font and style at hand would otherwise cut its caption.
     Label1->adjustSize();
     Label2->adjustSize();
-    for (QAbstractButton* Button : {static_cast<QAbstractButton*>(PartyAndPublic), static_cast<QAbstractButton*>(PartyOnly),
+    for (QAbstractButton* button : {static_cast<QAbstractButton*>(PartyAndPublic), static_cast<QAbstractButton*>(PartyOnly),
                                     static_cast<QAbstractButton*>(PublicOnly), static_cast<QAbstractButton*>(ExceptPlSay)})
-        Button->resize(std::max(Button->width(), Button->sizeHint().width()), Button->height());
+        button->resize(std::max(button->width(), button->sizeHint().width()), button->height());
     // Scroll bars appear as soon as the window no longer shows every control.
-    QSize Extent = ClientArea->minimumSize();
-    for (const QWidget* Control : ClientArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        Extent = Extent.expandedTo(QSize(Control->geometry().right() + 1, Control->geometry().bottom() + 1));
-    ClientArea->setMinimumSize(Extent);
+    QSize extent = ClientArea->minimumSize();
+    for (const QWidget* control : ClientArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        extent = extent.expandedTo(QSize(control->geometry().right() + 1, control->geometry().bottom() + 1));
+    ClientArea->setMinimumSize(extent);
 
     setAcceptDrops(true);
 
@@ -119,26 +117,21 @@ TMainForm::~TMainForm() {
 }
 
 ConversionOptions TMainForm::ReadOptions() const {
-    ConversionOptions Options;
-    Options.PartyAndPublic = PartyAndPublic->isChecked();
-    Options.PartyOnly = PartyOnly->isChecked();
-    Options.PublicOnly = PublicOnly->isChecked();
-    Options.ExceptPlSay = ExceptPlSay->isChecked();
-    return Options;
+    ConversionOptions options;
+    options.PartyAndPublic = PartyAndPublic->isChecked();
+    options.PartyOnly = PartyOnly->isChecked();
+    options.PublicOnly = PublicOnly->isChecked();
+    options.ExceptPlSay = ExceptPlSay->isChecked();
+    return options;
 }
 
 void TMainForm::DropFiles(const std::vector<std::string>& Paths) {
-    TQtMessageBox Box;
-    TDropOutputs Written;
+    TQtMessageBox box;
+    TDropOutputs written;
     WalkDrop(
         Paths, [this] { return ReadOptions(); },
-        [this, &Box, &Written](const std::string& Path, const ConversionOptions& Options) {
-            try {
-                return Convert(Path, Options, Box, Written);
-            } catch (const std::bad_alloc&) {
-                // Ends the drop like any exception, but in words, for this file.
-                throw TOutOfMemory(Path);
-            }
+        [this, &box, &written](const std::string& Path, const ConversionOptions& Options) {
+            return Convert(Path, Options, box, written);
         });
 }
 
@@ -156,8 +149,8 @@ void TMainForm::dragMoveEvent(QDragMoveEvent* Event) {
 }
 
 void TMainForm::dropEvent(QDropEvent* Event) {
-    std::vector<std::string> Paths = DraggedPaths(Event->mimeData());
-    if (Paths.empty() || !(Event->possibleActions() & Qt::CopyAction)) {
+    std::vector<std::string> paths = DraggedPaths(Event->mimeData());
+    if (paths.empty() || !(Event->possibleActions() & Qt::CopyAction)) {
         Event->ignore();
         return;
     }
@@ -168,5 +161,5 @@ void TMainForm::dropEvent(QDropEvent* Event) {
     // program hears at once that the drop is done and does not sit frozen
     // while report boxes wait for the user.
     QMetaObject::invokeMethod(
-        this, [this, Paths = std::move(Paths)] { DropFiles(Paths); }, Qt::QueuedConnection);
+        this, [this, paths = std::move(paths)] { DropFiles(paths); }, Qt::QueuedConnection);
 }

@@ -17,8 +17,8 @@ std::string CurrentExceptionText() {
         throw;
     } catch (const std::bad_alloc&) {
         return OutOfMemoryText;
-    } catch (const std::exception& Error) {
-        return Error.what();
+    } catch (const std::exception& error) {
+        return error.what();
     } catch (...) {
         return "不明な例外が発生しました";
     }
@@ -28,71 +28,71 @@ namespace {
 
 // The executable's name without its folder and ".exe".
 std::string ExecutableName() {
-    std::wstring Path(MAX_PATH, L'\0');
+    std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD Length = GetModuleFileNameW(nullptr, Path.data(), static_cast<DWORD>(Path.size()));
-        if (Length == 0)
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
             return "tavimor";
-        if (Length < Path.size()) {
-            Path.resize(Length);
+        if (length < path.size()) {
+            path.resize(length);
             break;
         }
-        Path.resize(Path.size() * 2);
+        path.resize(path.size() * 2);
     }
-    std::wstring Name = Path.substr(Path.find_last_of(L"\\/") + 1);
-    if (Name.size() > 4 && CompareStringOrdinal(Name.c_str() + Name.size() - 4, 4, L".exe", 4, TRUE) == CSTR_EQUAL)
-        Name.resize(Name.size() - 4);
-    std::string Utf8;
-    if (!ToUtf8(Name, Utf8) || Utf8.empty())
+    std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
+    if (name.size() > 4 && CompareStringOrdinal(name.c_str() + name.size() - 4, 4, L".exe", 4, TRUE) == CSTR_EQUAL)
+        name.resize(name.size() - 4);
+    std::string utf8;
+    if (!ToUtf8(name, utf8) || utf8.empty())
         return "tavimor";
-    return Utf8;
+    return utf8;
 }
 
 }  // namespace
 
 TApplication::TApplication() : AppTitle(ExecutableName()) {
-    INITCOMMONCONTROLSEX Controls{sizeof Controls, ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&Controls);
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
 }
 
 void TApplication::HandleException() {
-    std::string Text;
+    std::string text;
     try {
-        Text = CurrentExceptionText();
+        text = CurrentExceptionText();
     } catch (...) {
-        Text = OutOfMemoryText;
+        text = OutOfMemoryText;
     }
-    ShowException(Text);
+    ShowException(text);
 }
 
 void TApplication::ShowException(const std::string& Message) {
-    std::wstring Text;
-    std::wstring Caption;
-    if (!ToWide(Message, Text))
-        Text = L"?";
-    ToWide(AppTitle, Caption);
+    std::wstring text;
+    std::wstring caption;
+    if (!ToWide(Message, text))
+        text = L"?";
+    ToWide(AppTitle, caption);
     // No owner: the main window stays usable, as with the reports.
-    MessageBoxW(nullptr, Text.c_str(), Caption.c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
 }
 
 int TApplication::Run(const std::function<TForm*()>& CreateForm) {
-    std::unique_ptr<TForm> MainForm;
+    std::unique_ptr<TForm> mainForm;
     try {
-        MainForm.reset(CreateForm());
-        if (MainForm != nullptr) {
-            MainWindow = MainForm->Handle();
+        mainForm.reset(CreateForm());
+        if (mainForm != nullptr) {
+            MainWindow = mainForm->Handle();
             ShowWindow(MainWindow, SW_SHOWNORMAL);
             UpdateWindow(MainWindow);
-            MSG Message;
+            MSG message;
             // Ends on the quit message that Terminate posts: report boxes
             // open meanwhile pass it on, so it arrives here once every drop
             // in hand has returned, and leaves nothing behind in the queue.
-            while (GetMessageW(&Message, nullptr, 0, 0) > 0) {
+            while (GetMessageW(&message, nullptr, 0, 0) > 0) {
                 // Tab and the arrow keys move between the controls.
-                if (IsWindow(MainWindow) && IsDialogMessageW(MainWindow, &Message))
+                if (IsWindow(MainWindow) && IsDialogMessageW(MainWindow, &message))
                     continue;
-                TranslateMessage(&Message);
-                DispatchMessageW(&Message);
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
             }
         }
     } catch (...) {
@@ -100,7 +100,7 @@ int TApplication::Run(const std::function<TForm*()>& CreateForm) {
     }
     MainWindow = nullptr;
     try {
-        MainForm.reset();
+        mainForm.reset();
     } catch (...) {
     }
     return 0;

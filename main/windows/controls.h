@@ -21,7 +21,7 @@ public:
 
     // Places the control for Dpi and the font at hand, moved by the scroll
     // offset (ScrollX, ScrollY) of the client area; returns where it went.
-    TRectAt96 Place(HFONT Font, int Dpi, int ScrollX, int ScrollY);
+    TPixelRect Place(HFONT Font, int Dpi, int ScrollX, int ScrollY);
 
 private:
     HWND Window;

@@ -14,29 +14,29 @@ const std::array<TControlDesign, ControlCount> FormControls = {{
 
 int Scale(int Length, int Dpi) {
     // As MulDiv does: the product in 64 bits, halves rounded away from zero.
-    const std::int64_t Product = static_cast<std::int64_t>(Length) * Dpi;
-    const std::int64_t Half = DesignDpi / 2;
-    const std::int64_t Rounded = Product >= 0 ? (Product + Half) / DesignDpi : -((-Product + Half) / DesignDpi);
-    return static_cast<int>(Rounded);
+    const std::int64_t product = static_cast<std::int64_t>(Length) * Dpi;
+    const std::int64_t half = DesignDpi / 2;
+    const std::int64_t rounded = product >= 0 ? (product + half) / DesignDpi : -((-product + half) / DesignDpi);
+    return static_cast<int>(rounded);
 }
 
-TRectAt96 Scale(const TRectAt96& Bounds, int Dpi) {
+TPixelRect Scale(const TPixelRect& Bounds, int Dpi) {
     return {Scale(Bounds.Left, Dpi), Scale(Bounds.Top, Dpi), Scale(Bounds.Width, Dpi), Scale(Bounds.Height, Dpi)};
 }
 
-TExtent ControlsExtent(const std::array<TRectAt96, ControlCount>& Bounds) {
-    TExtent Extent{0, 0};
-    for (const TRectAt96& Rect : Bounds) {
-        Extent.Width = std::max(Extent.Width, Rect.Left + Rect.Width);
-        Extent.Height = std::max(Extent.Height, Rect.Top + Rect.Height);
+TExtent ControlsExtent(const std::array<TPixelRect, ControlCount>& Bounds) {
+    TExtent extent{0, 0};
+    for (const TPixelRect& rect : Bounds) {
+        extent.Width = std::max(extent.Width, rect.Left + rect.Width);
+        extent.Height = std::max(extent.Height, rect.Top + rect.Height);
     }
-    return Extent;
+    return extent;
 }
 
 int ButtonWidth(int DesignedWidthAt96, int CaptionWidth, int Dpi) {
     // The box and the gap after it, as the system draws them at 96 DPI.
-    const int BoxAndGap = Scale(13 + 6, Dpi);
-    return std::max(Scale(DesignedWidthAt96, Dpi), BoxAndGap + CaptionWidth);
+    const int boxAndGap = Scale(13 + 6, Dpi);
+    return std::max(Scale(DesignedWidthAt96, Dpi), boxAndGap + CaptionWidth);
 }
 
 int ClampScroll(int Position, int Extent, int Page) {
@@ -44,21 +44,21 @@ int ClampScroll(int Position, int Extent, int Page) {
 }
 
 const wchar_t* ChooseFontFace(const std::function<bool(std::wstring_view Face)>& Exists) {
-    static constexpr const wchar_t* Faces[] = {
+    static constexpr const wchar_t* faces[] = {
         L"ＭＳ Ｐゴシック", L"MS PGothic", L"MS UI Gothic", L"Meiryo UI", L"Yu Gothic UI",
         L"IPAPGothic",     L"IPA Pゴシック", L"VL PGothic",   L"Noto Sans CJK JP",
     };
-    for (const wchar_t* Face : Faces)
-        if (Exists(Face))
-            return Face;
-    return Faces[0];
+    for (const wchar_t* face : faces)
+        if (Exists(face))
+            return face;
+    return faces[0];
 }
 
 ConversionOptions OptionsFromStates(const TButtonStates& States) {
-    ConversionOptions Options;
-    Options.PartyAndPublic = States.PartyAndPublic == ButtonChecked;
-    Options.PartyOnly = States.PartyOnly == ButtonChecked;
-    Options.PublicOnly = States.PublicOnly == ButtonChecked;
-    Options.ExceptPlSay = States.ExceptPlSay == ButtonChecked;
-    return Options;
+    ConversionOptions options;
+    options.PartyAndPublic = States.PartyAndPublic == ButtonChecked;
+    options.PartyOnly = States.PartyOnly == ButtonChecked;
+    options.PublicOnly = States.PublicOnly == ButtonChecked;
+    options.ExceptPlSay = States.ExceptPlSay == ButtonChecked;
+    return options;
 }

@@ -7,13 +7,15 @@
 #include "conversionoptions.h"
 
 // What the Win32 window shows and where, as plain data and arithmetic with
-// no window behind it, so that it can be checked without a screen. Every
-// position and size here is in pixels at 96 DPI; Scale turns it into the
-// pixels of the monitor at hand.
+// no window behind it, so that it can be checked without a screen. The
+// designed positions and sizes are in pixels at 96 DPI; Scale turns them
+// into the pixels of the monitor at hand.
 
 inline constexpr int DesignDpi = 96;
 
-struct TRectAt96 {
+// A rectangle in pixels: at 96 DPI as designed, or at a monitor's DPI once
+// scaled or placed.
+struct TPixelRect {
     int Left;
     int Top;
     int Width;
@@ -25,7 +27,7 @@ enum class TControlKind { Label, RadioButton, CheckBox };
 struct TControlDesign {
     const char* Name;
     TControlKind Kind;
-    TRectAt96 Bounds;
+    TPixelRect Bounds;
     const char* Caption;  // UTF-8
     bool Checked;
 };
@@ -43,7 +45,7 @@ inline constexpr int FormHeightAt96 = 151;
 
 // A length at 96 DPI in pixels at Dpi, rounded to the nearest pixel.
 int Scale(int Length, int Dpi);
-TRectAt96 Scale(const TRectAt96& Bounds, int Dpi);
+TPixelRect Scale(const TPixelRect& Bounds, int Dpi);
 
 struct TExtent {
     int Width;
@@ -52,7 +54,7 @@ struct TExtent {
 
 // How far the controls reach at Dpi, given their sizes there: the client
 // area below which scroll bars are shown.
-TExtent ControlsExtent(const std::array<TRectAt96, ControlCount>& Bounds);
+TExtent ControlsExtent(const std::array<TPixelRect, ControlCount>& Bounds);
 
 // The width a radio button or check box needs at Dpi: as designed, unless
 // the font at hand needs more for the box, the gap and the whole caption.

@@ -4,11 +4,11 @@
 // The command line is ignored; every way out of the program gives 0.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     try {
-        TApplication App;
-        Application = &App;
-        const int Result = App.Run([] { return new TMainForm; });
+        TApplication app;
+        Application = &app;
+        const int result = app.Run([] { return new TMainForm; });
         Application = nullptr;
-        return Result;
+        return result;
     } catch (...) {
         // Only the application object itself can fail here, before any
         // window: the box needs no title of ours.

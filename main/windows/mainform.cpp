@@ -6,7 +6,6 @@
 #include "application.h"
 #include "convertfile.h"
 #include "dropwalk.h"
-#include "outofmemory.h"
 #include "widepath.h"
 #include "winmessagebox.h"
 
@@ -20,18 +19,18 @@ constexpr UINT DpiChangedMessage = 0x02E0;
 // window's own monitor; before it, the screen's DPI is the system's one.
 int WindowDpi(HWND Window) {
     using TGetDpiForWindow = UINT(WINAPI*)(HWND);
-    static const auto GetDpi = reinterpret_cast<TGetDpiForWindow>(
+    static const auto getDpi = reinterpret_cast<TGetDpiForWindow>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    if (GetDpi != nullptr && Window != nullptr) {
-        const UINT Dpi = GetDpi(Window);
-        if (Dpi != 0)
-            return static_cast<int>(Dpi);
+    if (getDpi != nullptr && Window != nullptr) {
+        const UINT dpi = getDpi(Window);
+        if (dpi != 0)
+            return static_cast<int>(dpi);
     }
-    HDC Screen = GetDC(nullptr);
-    const int Dpi = Screen != nullptr ? GetDeviceCaps(Screen, LOGPIXELSY) : DesignDpi;
-    if (Screen != nullptr)
-        ReleaseDC(nullptr, Screen);
-    return Dpi > 0 ? Dpi : DesignDpi;
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : DesignDpi;
+    if (screen != nullptr)
+        ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : DesignDpi;
 }
 
 int CALLBACK FoundFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM Found) {
@@ -42,16 +41,16 @@ int CALLBACK FoundFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM Found)
 bool FontExists(std::wstring_view Face) {
     if (Face.size() >= LF_FACESIZE)
         return false;
-    LOGFONTW Wanted{};
-    Wanted.lfCharSet = DEFAULT_CHARSET;
-    Face.copy(Wanted.lfFaceName, Face.size());
-    bool Found = false;
-    HDC Screen = GetDC(nullptr);
-    if (Screen == nullptr)
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    Face.copy(wanted.lfFaceName, Face.size());
+    bool found = false;
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr)
         return false;
-    EnumFontFamiliesExW(Screen, &Wanted, &FoundFace, reinterpret_cast<LPARAM>(&Found), 0);
-    ReleaseDC(nullptr, Screen);
-    return Found;
+    EnumFontFamiliesExW(screen, &wanted, &FoundFace, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
 }
 
 }  // namespace
@@ -62,23 +61,23 @@ TMainForm::TMainForm() {
     CreateHandle(L"TavimorMainForm", FormCaption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
                  Scale(FormWidthAt96, Dpi), Scale(FormHeightAt96, Dpi));
     // A per-monitor aware window may have opened on a monitor of its own DPI.
-    const int Shown = WindowDpi(Handle());
-    if (Shown != Dpi) {
-        Dpi = Shown;
+    const int shown = WindowDpi(Handle());
+    if (shown != Dpi) {
+        Dpi = shown;
         MakeFont();
         SetWindowPos(Handle(), nullptr, 0, 0, Scale(FormWidthAt96, Dpi), Scale(FormHeightAt96, Dpi),
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    int Id = 100;
-    const auto Make = [&]<class TKind>(std::unique_ptr<TKind>& Field, std::size_t Row) {
-        Field = std::make_unique<TKind>(Handle(), FormControls[Row], Id++, Font, Dpi);
+    int id = 100;
+    const auto make = [&]<class TKind>(std::unique_ptr<TKind>& Field, std::size_t Row) {
+        Field = std::make_unique<TKind>(Handle(), FormControls[Row], id++, Font, Dpi);
     };
-    Make(Label1, 0);
-    Make(PartyAndPublic, 1);
-    Make(PartyOnly, 2);
-    Make(PublicOnly, 3);
-    Make(ExceptPlSay, 4);
-    Make(Label2, 5);
+    make(Label1, 0);
+    make(PartyAndPublic, 1);
+    make(PartyOnly, 2);
+    make(PublicOnly, 3);
+    make(ExceptPlSay, 4);
+    make(Label2, 5);
     LayOut();
     DragAcceptFiles(Handle(), TRUE);
 }
@@ -97,16 +96,11 @@ ConversionOptions TMainForm::ReadOptions() const {
 }
 
 void TMainForm::DropFiles(const std::vector<std::string>& Paths) {
-    TWinMessageBox Box;
-    TDropOutputs Written;
+    TWinMessageBox box;
+    TDropOutputs written;
     WalkDrop(Paths, [this] { return ReadOptions(); },
-             [&Box, &Written](const std::string& Path, const ConversionOptions& Options) {
-                 try {
-                     return ConvertFile(Path, Options, Box, Written);
-                 } catch (const std::bad_alloc&) {
-                     // Ends the drop like any exception, but in words, for this file.
-                     throw TOutOfMemory(Path);
-                 }
+             [&box, &written](const std::string& Path, const ConversionOptions& Options) {
+                 return ConvertFile(Path, Options, box, written);
              });
 }
 
@@ -147,19 +141,19 @@ LRESULT TMainForm::WndProc(UINT Message, WPARAM WParam, LPARAM LParam) {
 }
 
 void TMainForm::OnDropFiles(HDROP Drop) {
-    std::vector<std::string> Paths;
+    std::vector<std::string> paths;
     try {
-        const UINT Count = DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0);
-        for (UINT Index = 0; Index < Count; ++Index) {
+        const UINT count = DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT index = 0; index < count; ++index) {
             // The length first: a path may be longer than any fixed buffer.
-            const UINT Length = DragQueryFileW(Drop, Index, nullptr, 0);
-            std::wstring Path(static_cast<std::size_t>(Length) + 1, L'\0');
-            Path.resize(DragQueryFileW(Drop, Index, Path.data(), Length + 1));
-            std::string Utf8;
+            const UINT length = DragQueryFileW(Drop, index, nullptr, 0);
+            std::wstring path(static_cast<std::size_t>(length) + 1, L'\0');
+            path.resize(DragQueryFileW(Drop, index, path.data(), length + 1));
+            std::string utf8;
             // A name with an unpaired surrogate cannot be named in UTF-8
             // and so cannot be opened by the walk: it is passed over.
-            if (ToUtf8(Path, Utf8))
-                Paths.push_back(std::move(Utf8));
+            if (ToUtf8(path, utf8))
+                paths.push_back(std::move(utf8));
         }
     } catch (...) {
         DragFinish(Drop);
@@ -171,23 +165,23 @@ void TMainForm::OnDropFiles(HDROP Drop) {
     struct TLeave {
         int& Depth;
         ~TLeave() { --Depth; }
-    } Leave{DropDepth};
-    DropFiles(Paths);
+    } leave{DropDepth};
+    DropFiles(paths);
 }
 
 void TMainForm::OnActivate(bool Active) {
     // Keyboard focus comes back to the control that had it, at first the
     // checked radio button, as in a dialog.
     if (!Active) {
-        HWND Focus = GetFocus();
-        if (Focus != nullptr && IsChild(Handle(), Focus))
-            LastFocus = Focus;
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(Handle(), focus))
+            LastFocus = focus;
         return;
     }
     if (LastFocus == nullptr || !IsWindow(LastFocus)) {
-        for (TRadioButton* Radio : {PartyAndPublic.get(), PartyOnly.get(), PublicOnly.get()})
-            if (Radio->Checked())
-                LastFocus = Radio->Handle();
+        for (TRadioButton* radio : {PartyAndPublic.get(), PartyOnly.get(), PublicOnly.get()})
+            if (radio->Checked())
+                LastFocus = radio->Handle();
     }
     if (LastFocus != nullptr)
         SetFocus(LastFocus);
@@ -207,52 +201,52 @@ void TMainForm::OnSize() {
     struct TDone {
         bool& Flag;
         ~TDone() { Flag = false; }
-    } Done{Laying};
+    } done{Laying};
     // Showing one scroll bar narrows the client area for the other: twice
     // settles it.
-    for (int Pass = 0; Pass < 2; ++Pass) {
-        RECT Client{};
-        GetClientRect(Handle(), &Client);
-        const int Width = static_cast<int>(Client.right);
-        const int Height = static_cast<int>(Client.bottom);
-        ScrollX = ClampScroll(ScrollX, Extent.Width, Width);
-        ScrollY = ClampScroll(ScrollY, Extent.Height, Height);
-        SCROLLINFO Info{};
-        Info.cbSize = sizeof Info;
-        Info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-        Info.nMax = Extent.Width - 1;
-        Info.nPage = static_cast<UINT>(Width);
-        Info.nPos = ScrollX;
-        SetScrollInfo(Handle(), SB_HORZ, &Info, TRUE);
-        Info.nMax = Extent.Height - 1;
-        Info.nPage = static_cast<UINT>(Height);
-        Info.nPos = ScrollY;
-        SetScrollInfo(Handle(), SB_VERT, &Info, TRUE);
+    for (int pass = 0; pass < 2; ++pass) {
+        RECT client{};
+        GetClientRect(Handle(), &client);
+        const int width = static_cast<int>(client.right);
+        const int height = static_cast<int>(client.bottom);
+        ScrollX = ClampScroll(ScrollX, Extent.Width, width);
+        ScrollY = ClampScroll(ScrollY, Extent.Height, height);
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        info.nMax = Extent.Width - 1;
+        info.nPage = static_cast<UINT>(width);
+        info.nPos = ScrollX;
+        SetScrollInfo(Handle(), SB_HORZ, &info, TRUE);
+        info.nMax = Extent.Height - 1;
+        info.nPage = static_cast<UINT>(height);
+        info.nPos = ScrollY;
+        SetScrollInfo(Handle(), SB_VERT, &info, TRUE);
     }
-    for (TControl* Control : AllControls())
-        Control->Place(Font, Dpi, ScrollX, ScrollY);
+    for (TControl* control : AllControls())
+        control->Place(Font, Dpi, ScrollX, ScrollY);
 }
 
 void TMainForm::OnScroll(int Bar, int Request) {
-    SCROLLINFO Info{};
-    Info.cbSize = sizeof Info;
-    Info.fMask = SIF_ALL;
-    GetScrollInfo(Handle(), Bar, &Info);
-    int Position = Info.nPos;
-    const int Line = Scale(8, Dpi);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    GetScrollInfo(Handle(), Bar, &info);
+    int position = info.nPos;
+    const int line = Scale(8, Dpi);
     switch (Request) {
-    case SB_LINEUP: Position -= Line; break;
-    case SB_LINEDOWN: Position += Line; break;
-    case SB_PAGEUP: Position -= static_cast<int>(Info.nPage); break;
-    case SB_PAGEDOWN: Position += static_cast<int>(Info.nPage); break;
+    case SB_LINEUP: position -= line; break;
+    case SB_LINEDOWN: position += line; break;
+    case SB_PAGEUP: position -= static_cast<int>(info.nPage); break;
+    case SB_PAGEDOWN: position += static_cast<int>(info.nPage); break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: Position = Info.nTrackPos; break;
-    case SB_TOP: Position = 0; break;
-    case SB_BOTTOM: Position = Info.nMax; break;
+    case SB_THUMBPOSITION: position = info.nTrackPos; break;
+    case SB_TOP: position = 0; break;
+    case SB_BOTTOM: position = info.nMax; break;
     default: return;
     }
-    int& Offset = Bar == SB_HORZ ? ScrollX : ScrollY;
-    Offset = ClampScroll(Position, Bar == SB_HORZ ? Extent.Width : Extent.Height, static_cast<int>(Info.nPage));
+    int& offset = Bar == SB_HORZ ? ScrollX : ScrollY;
+    offset = ClampScroll(position, Bar == SB_HORZ ? Extent.Width : Extent.Height, static_cast<int>(info.nPage));
     OnSize();
 }
 
@@ -271,18 +265,18 @@ LRESULT TMainForm::OnCtlColor(HDC Dc) {
 }
 
 void TMainForm::MakeFont() {
-    HFONT Made = CreateFontW(Scale(FormFontHeightAt96, Dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+    HFONT made = CreateFontW(Scale(FormFontHeightAt96, Dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                              ChooseFontFace(&FontExists));
-    if (Made == nullptr)
+    if (made == nullptr)
         throw std::bad_alloc();
     // The controls keep using the old font until LayOut gives them this one.
-    HFONT Old = std::exchange(Font, Made);
-    if (Old != nullptr) {
-        for (TControl* Control : AllControls())
-            if (Control != nullptr)
-                SendMessageW(Control->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Made), FALSE);
-        DeleteObject(Old);
+    HFONT old = std::exchange(Font, made);
+    if (old != nullptr) {
+        for (TControl* control : AllControls())
+            if (control != nullptr)
+                SendMessageW(control->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(made), FALSE);
+        DeleteObject(old);
     }
 }
 
@@ -291,10 +285,10 @@ std::array<TControl*, ControlCount> TMainForm::AllControls() const {
 }
 
 void TMainForm::LayOut() {
-    std::array<TRectAt96, ControlCount> Placed{};
-    std::size_t Row = 0;
-    for (TControl* Control : AllControls())
-        Placed[Row++] = Control->Place(Font, Dpi, ScrollX, ScrollY);
-    Extent = ControlsExtent(Placed);
+    std::array<TPixelRect, ControlCount> placed{};
+    std::size_t row = 0;
+    for (TControl* control : AllControls())
+        placed[row++] = control->Place(Font, Dpi, ScrollX, ScrollY);
+    Extent = ControlsExtent(placed);
     OnSize();
 }

@@ -4,15 +4,28 @@
 #include "widepath.h"
 #include "win32.h"
 
-void TWinMessageBox::Show(const std::string& Text, const std::string& Caption, unsigned Style) {
+namespace {
+
+// The system's flags for a report's style: the one place where the core's
+// own names meet the system's.
+UINT SystemStyle(unsigned Style) {
+    UINT flags = MB_OK;
+    if ((Style & BoxSetForeground) != 0)
+        flags |= MB_SETFOREGROUND;
+    return flags;
+}
+
+}  // namespace
+
+void TWinMessageBox::Show(TReportKind /*Kind*/, const std::string& Text, const std::string& Caption, unsigned Style) {
     // Once the program is ending no one is left to read a report.
     if (Application != nullptr && Application->Terminated())
         return;
-    std::wstring WideText;
-    std::wstring WideCaption;
-    if (!ToWide(Text, WideText))
-        WideText = L"?";
-    if (!ToWide(Caption, WideCaption))
-        WideCaption = L"?";
-    MessageBoxW(nullptr, WideText.c_str(), WideCaption.c_str(), MB_OK | (Style & MB_SETFOREGROUND));
+    std::wstring wideText;
+    std::wstring wideCaption;
+    if (!ToWide(Text, wideText))
+        wideText = L"?";
+    if (!ToWide(Caption, wideCaption))
+        wideCaption = L"?";
+    MessageBoxW(nullptr, wideText.c_str(), wideCaption.c_str(), SystemStyle(Style));
 }

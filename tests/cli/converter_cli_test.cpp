@@ -1,10 +1,12 @@
 // tavimor-convert run as a process: what it prints where, what it writes,
-// and its exit status.
+// and its exit status; and the report box that picks the stream.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 
 #include "clitexts.h"
+#include "consolebox.h"
 #include "scratchfolder.h"
 #include "toolrun.h"
 
@@ -135,6 +137,33 @@ TEST_F(ConverterCli, ConvertsAFolderOfManyFilesInNameOrder) {
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(ReadBytes(logs + Sep + "0000.log"), ReadBytes(logs + Sep + "0299.log"));
     EXPECT_EQ(ReadBytes(logs + Sep + "0299.log"), "Alice:hi all\r\nBob:(afk)\r\nCarol:yo\r\n");
+}
+
+// The stream follows what a report tells, never its words: a caption that
+// reads like the other kind's changes nothing.
+TEST(ConsoleBox, CompletionGoesToStandardOutputAndFailureToStandardError) {
+    struct TCase {
+        TReportKind Kind;
+        std::string Caption;
+        unsigned Style;
+        bool OnOut;
+    };
+    const TCase cases[] = {
+        {TReportKind::Completed, "完了", BoxOk | BoxSetForeground, true},
+        {TReportKind::Failed, "Error", BoxOk, false},
+        {TReportKind::Completed, "Error", BoxOk, true},
+        {TReportKind::Failed, "完了", BoxOk | BoxSetForeground, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Caption + (c.OnOut ? " on out" : " on err"));
+        std::ostringstream out;
+        std::ostringstream err;
+        TConsoleBox box("logs/a.txt", out, err);
+        box.Show(c.Kind, "何かが起きました", c.Caption, c.Style);
+        const std::string line = "logs/a.txt: 何かが起きました\n";
+        EXPECT_EQ(out.str(), c.OnOut ? line : "");
+        EXPECT_EQ(err.str(), c.OnOut ? "" : line);
+    }
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 
+#include "outofmemory.h"
 #include "scratchfolder.h"
 #include "walkrecorder.h"
 
@@ -134,6 +136,33 @@ TEST_F(DropWalk, ExceptionFromTheConverterEndsTheWalkAndReleasesTheFolder) {
     };
     EXPECT_THROW(walk(), std::runtime_error);
     EXPECT_EQ(converted, (TPaths{Dir / "logs/a.txt", Dir / "logs/b.txt"}));
+    EXPECT_EQ(OpenHandleCount(), before);
+}
+
+// Memory that runs out in one file's conversion ends the walk like any
+// exception, but as words naming that file, whichever front end shows them.
+TEST_F(DropWalk, MemoryRunningOutNamesTheFileAndEndsTheWalk) {
+    const std::string a = Dir.File("logs/a.txt");
+    const std::string b = Dir.File("logs/b.txt");
+    Dir.File("logs/c.txt");
+    const int before = OpenHandleCount();
+
+    TPaths converted;
+    std::string told;
+    try {
+        WalkDrop(
+            {Dir / "logs"}, [] { return ConversionOptions{}; },
+            [&](const std::string& Path, const ConversionOptions&) -> int {
+                converted.push_back(Path);
+                if (converted.size() == 2)
+                    throw std::bad_alloc();
+                return 1;
+            });
+    } catch (const TOutOfMemory& error) {
+        told = error.what();
+    }
+    EXPECT_EQ(told, "メモリが足りないため、ファイル " + b + " をコンバートできませんでした");
+    EXPECT_EQ(converted, (TPaths{a, b}));
     EXPECT_EQ(OpenHandleCount(), before);
 }
 

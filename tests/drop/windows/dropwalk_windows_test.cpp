@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "codepage.h"
-#include "folder.h"
+#include "lookup.h"
 #include "scratchfolder.h"
 #include "walkrecorder.h"
 

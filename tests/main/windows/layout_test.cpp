@@ -61,8 +61,8 @@ TEST(WinLayout, ControlsAsDesigned) {
     EXPECT_EQ(FormHeightAt96, 151);
 }
 
-std::array<TRectAt96, ControlCount> DesignedAt(int Dpi) {
-    std::array<TRectAt96, ControlCount> Bounds{};
+std::array<TPixelRect, ControlCount> DesignedAt(int Dpi) {
+    std::array<TPixelRect, ControlCount> Bounds{};
     for (std::size_t I = 0; I < FormControls.size(); ++I)
         Bounds[I] = Scale(FormControls[I].Bounds, Dpi);
     return Bounds;
@@ -71,8 +71,8 @@ std::array<TRectAt96, ControlCount> DesignedAt(int Dpi) {
 TEST(WinLayout, LayoutAtDpi) {
     struct TCase {
         int Dpi;
-        TRectAt96 PartyAndPublic;
-        TRectAt96 ExceptPlSay;
+        TPixelRect PartyAndPublic;
+        TPixelRect ExceptPlSay;
         int ExtentWidth, ExtentHeight;
         int FontHeight, FormWidth, FormHeight;
     };

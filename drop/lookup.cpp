@@ -1,5 +1,5 @@
 // The file-system look-ups of a drop that are the same on every platform.
-#include "folder.h"
+#include "lookup.h"
 
 #include <algorithm>
 

@@ -5,8 +5,10 @@
 #include <system_error>
 #include <vector>
 
-// The little of the file system that a drop needs. The declarations are
-// shared; posix/folder.cpp and windows/folder.cpp implement what differs. Links are followed throughout: a link to a folder is a folder.
+// The look-ups in the file system that a drop needs: what a path names,
+// which entries of a folder are logs. The declarations are shared;
+// posix/lookup.cpp and windows/lookup.cpp implement what differs. Links are
+// followed throughout: a link to a folder is a folder.
 
 // Whether Path names a folder, whatever its permissions, name or other
 // attributes (read-only, hidden, system, ...).

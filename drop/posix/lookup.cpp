@@ -1,5 +1,5 @@
 // The file-system look-ups of a drop on POSIX.
-#include "folder.h"
+#include "lookup.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

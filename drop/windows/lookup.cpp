@@ -1,5 +1,5 @@
 // The file-system look-ups of a drop on Windows, on the wide calls.
-#include "folder.h"
+#include "lookup.h"
 
 #include <windows.h>
 
