@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "fileio-platform.h"
+
 // The file-system operations of a conversion: the only part of the core
 // that differs between platforms. Everything above it works on these
 // classes and never on a platform call. Paths are byte strings (UTF-8 on
@@ -34,8 +36,6 @@ struct TFileVersion {
     std::uint64_t Size = 0;
     friend auto operator<=>(const TFileVersion&, const TFileVersion&) = default;
 };
-
-#include "fileio-platform.h"
 
 // The folder that holds the file a path names, open, so that everything
 // done to that file happens in the same folder, however the path is spelt
