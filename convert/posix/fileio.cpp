@@ -65,7 +65,7 @@ bool LinuxCanNameUnnamedFiles() {
 int LinuxOpenUnnamed(int Folder, mode_t Mode) { return ::openat(Folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, Mode); }
 
 // The errors with which a file system that has no unnamed files answers.
-bool LinuxHasNoUnnamedFiles(int Error) { return Error == EOPNOTSUPP || Error == EISDIR || Error == EINVAL; }
+bool LinuxHasNoUnnamedFiles(int Number) { return Number == EOPNOTSUPP || Number == EISDIR || Number == EINVAL; }
 
 // Gives the unnamed file Fd the name Name in Folder.
 bool LinuxLinkUnnamed(int Fd, int Folder, const std::string& Name) {
@@ -95,29 +95,30 @@ std::string HiddenName() {
     return name;
 }
 
-// Why the entry Name in Folder may not be replaced by this process, or 0.
-// Told before anything is read or written, so that a file that cannot be
-// replaced costs no conversion. Old receives what the entry is now.
-int WhyNotReplaceable(int Folder, const std::string& Name, bool& Exists, struct stat& Old) {
+// Why the entry Name in Folder may not be replaced by this process, or no
+// error. Told before anything is read or written, so that a file that
+// cannot be replaced costs no conversion. Old receives what the entry is
+// now.
+std::error_code WhyNotReplaceable(int Folder, const std::string& Name, bool& Exists, struct stat& Old) {
     Exists = ::fstatat(Folder, Name.c_str(), &Old, AT_SYMLINK_NOFOLLOW) == 0;
     if (!Exists)
-        return errno == ENOENT ? 0 : errno;
+        return errno == ENOENT ? std::error_code() : LastErrno();
     if (S_ISDIR(Old.st_mode))
-        return EISDIR;
+        return ErrnoError(EISDIR);
     // A file the user may not write is not replaced either: taking its name
     // would defeat the protection the user gave it. A link is a name only;
     // what it points to is never written.
     if (!S_ISLNK(Old.st_mode) && ::faccessat(Folder, Name.c_str(), W_OK, AT_EACCESS) != 0)
-        return errno;
+        return LastErrno();
     // In a sticky folder (such as /tmp) only the owner of the entry or of
     // the folder may take its name away.
     const uid_t user = ::geteuid();
     if (user != 0 && Old.st_uid != user) {
         struct stat folder {};
         if (::fstat(Folder, &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != user)
-            return EPERM;
+            return ErrnoError(EPERM);
     }
-    return 0;
+    return {};
 }
 
 // Opening with O_NONBLOCK keeps a FIFO (or a device that would wait for a
@@ -220,10 +221,8 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
     State.Name = Name;
     struct stat old {};
     bool replaces = false;
-    if (const int why = WhyNotReplaceable(folder, Name, replaces, old); why != 0) {
-        Error = ErrnoError(why);
+    if ((Error = WhyNotReplaceable(folder, Name, replaces, old)))
         return -1;
-    }
     if (replaces)
         Replaced = VersionOf(old);
 
