@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "conversionoptions.h"
 #include "messagebox.h"
@@ -53,7 +54,7 @@ struct TInvalidEntry {
 
 // A read from the input failed before its end.
 struct TReadFailure {
-    int Error;
+    std::error_code Error;
 };
 
 // The conversion loop over open streams: reads entries from Input until its

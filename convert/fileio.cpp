@@ -1,8 +1,53 @@
-// What the file classes do alike on every platform: they only hand their
-// handle on or give it back through the platform's Close.
+// What the file classes do alike on every platform: the life of a handle
+// (opening, moving, closing), the write loop and the frame of Commit. The
+// platform's calls are those of fileio-native.h.
 #include "fileio.h"
 
 #include <utility>
+
+#include "filename.h"
+#include "fileio-native.h"
+
+// ---- folder ----------------------------------------------------------------
+
+TFolder::TFolder(const std::string& Path) { Handle = OpenFolder(Path, State, OpenError); }
+
+TFolder::TFolder(TFolder&& Other) noexcept
+    : Handle(std::exchange(Other.Handle, Closed)), OpenError(std::exchange(Other.OpenError, {})),
+      State(std::exchange(Other.State, {})) {}
+
+TFolder& TFolder::operator=(TFolder&& Other) noexcept {
+    if (this != &Other) {
+        if (Handle != Closed)
+            CloseNative(Handle);
+        Handle = std::exchange(Other.Handle, Closed);
+        OpenError = std::exchange(Other.OpenError, {});
+        State = std::exchange(Other.State, {});
+    }
+    return *this;
+}
+
+TFolder::~TFolder() {
+    if (Handle != Closed)
+        CloseNative(Handle);
+}
+
+// ---- input -----------------------------------------------------------------
+
+TInputFile::TInputFile(const std::string& Path) : Handle(OpenInput(Path, FileId, Links)) {}
+
+TInputFile::TInputFile(const TFolder& Folder, const std::string& Name) {
+    if (Folder.IsOpen())
+        Handle = OpenInputIn(Folder, Name, FileId, Links);
+}
+
+TInputFile TInputFile::Adopt(std::intptr_t AHandle) {
+    TInputFile file;
+    file.Handle = AHandle < 0 ? Closed : AHandle;
+    if (file.Handle != Closed)
+        DescribeInput(file.Handle, file.FileId, file.Links);
+    return file;
+}
 
 TInputFile::TInputFile(TInputFile&& Other) noexcept
     : Handle(std::exchange(Other.Handle, Closed)), FileId(Other.FileId), Links(Other.Links) {}
@@ -18,3 +63,100 @@ TInputFile& TInputFile::operator=(TInputFile&& Other) noexcept {
 }
 
 TInputFile::~TInputFile() { Close(); }
+
+void TInputFile::Close() {
+    if (Handle != Closed)
+        CloseNative(std::exchange(Handle, Closed));
+}
+
+std::ptrdiff_t TInputFile::Read(char* Buffer, std::size_t Size, std::error_code& Error) {
+    if (Handle == Closed) {
+        Error = NoFileError();
+        return -1;
+    }
+    return ReadSome(Handle, Buffer, Size, Error);
+}
+
+// ---- replacement -----------------------------------------------------------
+
+// Nothing is synced to the disk on any platform: a crash of the program,
+// not of the machine, is what a replacement guards against, and speed
+// matters.
+TReplacement::TReplacement() : Error(NoFileError()) {}
+
+TReplacement::TReplacement(const std::string& Path) : OwnFolder(Path) {
+    Folder = OwnFolder.PlatformHandle();
+    Error = OwnFolder.Error();
+    if (!Error)
+        Begin(OwnFolder, Path.substr(FileNameStart(Path)));
+}
+
+TReplacement::TReplacement(const TFolder& AFolder, const std::string& AName) : Folder(AFolder.PlatformHandle()) {
+    if (!AFolder.IsOpen())
+        Error = AFolder.Error() ? AFolder.Error() : NoFileError();
+    else
+        Begin(AFolder, AName);
+}
+
+void TReplacement::Begin(const TFolder& In, const std::string& Name) {
+    Handle = BeginReplacement(In, Name, State, ReplacedVersion, Error);
+}
+
+TReplacement::TReplacement(TReplacement&& Other) noexcept : Error(NoFileError()) { *this = std::move(Other); }
+
+TReplacement& TReplacement::operator=(TReplacement&& Other) noexcept {
+    if (this != &Other) {
+        Discard();
+        // A folder of its own moves along, and the handle with it; one it
+        // was given stays the caller's.
+        const bool ownsFolder = Other.OwnFolder.IsOpen();
+        Handle = std::exchange(Other.Handle, Closed);
+        OwnFolder = std::move(Other.OwnFolder);
+        Folder = ownsFolder ? OwnFolder.PlatformHandle() : Other.Folder;
+        Other.Folder = Closed;
+        Error = std::exchange(Other.Error, NoFileError());
+        ReplacedVersion = Other.ReplacedVersion;
+        CommittedVersion = Other.CommittedVersion;
+        State = std::exchange(Other.State, {});
+    }
+    return *this;
+}
+
+TReplacement::~TReplacement() { Discard(); }
+
+void TReplacement::Write(const char* Bytes, std::size_t Count) {
+    // After a commit there is nothing left to write to.
+    if (Count > 0 && !Error && Handle == Closed)
+        Error = NoFileError();
+    while (Count > 0 && !Error) {
+        const std::size_t put = WriteSome(Handle, Bytes, Count, Error);
+        if (Error)
+            break;
+        if (put == 0) {
+            Error = StalledWriteError();
+            break;
+        }
+        Bytes += put;
+        Count -= put;
+    }
+}
+
+bool TReplacement::Commit() {
+    if (!Error && Handle == Closed)
+        Error = NoFileError();
+    if (!Error)
+        Error = CommitReplacement(Handle, Folder, ReplacedVersion.has_value(), State, CommittedVersion);
+    const bool committed = !Error;
+    Discard();
+    return committed;
+}
+
+void TReplacement::Discard() {
+    if (Handle != Closed)
+        CloseNative(std::exchange(Handle, Closed));
+    DiscardReplacement(Folder, State);
+    // A folder of its own is closed with the replacement; one it was given
+    // belongs to the caller.
+    Folder = Closed;
+    OwnFolder = TFolder();
+}

@@ -5,12 +5,20 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <system_error>
+
+#include "fileio-platform.h"
 
 // The file-system operations of a conversion: the only part of the core
 // that differs between platforms. Everything above it works on these
 // classes and never on a platform call. Paths are byte strings (UTF-8 on
-// Windows); errors are the platform's error numbers (errno on POSIX,
-// GetLastError() on Windows).
+// Windows); errors are the platform's own numbers in system_category
+// (errno on POSIX, GetLastError() on Windows).
+//
+// What each class does over its life (opening, moving, the write loop,
+// discarding) is written once, in fileio.cpp; each platform keeps its own
+// state in the structs of its fileio-platform.h and supplies the calls of
+// fileio-native.h.
 
 // Which file a name leads to: two names with the same id are one file.
 struct TFileId {
@@ -45,19 +53,17 @@ public:
     ~TFolder();
 
     bool IsOpen() const { return Handle != Closed; }
-    // Why it could not be opened, 0 when open.
-    int Error() const { return OpenError; }
+    // Why it could not be opened; no error when open.
+    std::error_code Error() const { return OpenError; }
     std::intptr_t PlatformHandle() const { return Handle; }
-    // Where a platform's calls take paths rather than an open folder
-    // (Windows), the folder's full path, which the open handle keeps from
-    // being renamed or removed; empty where the handle itself serves.
-    const std::string& FullPath() const { return Location; }
+    // What the platform's file layer keeps of the folder besides its handle.
+    const TFolderState& Native() const { return State; }
 
 private:
     static constexpr std::intptr_t Closed = -1;
     std::intptr_t Handle = Closed;
-    int OpenError = 0;
-    std::string Location;
+    std::error_code OpenError;
+    TFolderState State;
 };
 
 // A file opened for reading.
@@ -81,7 +87,7 @@ public:
     bool IsOpen() const { return Handle != Closed; }
     // Reads up to Size bytes: how many came, 0 at the end of the file, or
     // -1 with Error set when the read failed.
-    std::ptrdiff_t Read(char* Buffer, std::size_t Size, int& Error);
+    std::ptrdiff_t Read(char* Buffer, std::size_t Size, std::error_code& Error);
     // The open file's id, and how many names it had in the file system
     // when it was opened.
     TFileId Id() const { return FileId; }
@@ -119,9 +125,9 @@ public:
     // Discards what has not been committed.
     ~TReplacement();
 
-    bool Failed() const { return Error != 0; }
-    // The error number of the first failure, 0 while all is well.
-    int LastError() const { return Error; }
+    bool Failed() const { return static_cast<bool>(Error); }
+    // The first failure; no error while all is well.
+    std::error_code LastError() const { return Error; }
 
     // Appends Count bytes; does nothing once the replacement has failed.
     void Write(const char* Bytes, std::size_t Count);
@@ -139,7 +145,7 @@ public:
     TFileVersion Version() const { return CommittedVersion; }
 
 private:
-    void Begin();
+    void Begin(const TFolder& In, const std::string& Name);
 
     static constexpr std::intptr_t Closed = -1;
     std::intptr_t Handle = Closed;
@@ -147,16 +153,9 @@ private:
     // given a path rather than an open folder.
     TFolder OwnFolder;
     std::intptr_t Folder = Closed;
-    int Error;
+    std::error_code Error;
     std::optional<TFileVersion> ReplacedVersion;
     TFileVersion CommittedVersion;
-    // The file's name within Folder.
-    std::string Name;
-    // Where the content waits for Commit: empty while it has no name yet.
-    std::string Hidden;
-    // The platform's note that Hidden must go should the program be ended.
-    int HiddenNote = -1;
-    // The file attributes that the new file takes at Commit, on a platform
-    // that has them (Windows; POSIX gives the mode at creation).
-    [[maybe_unused]] unsigned long Attributes = 0;
+    // The target and the waiting content as the platform knows them.
+    TReplacementState State;
 };

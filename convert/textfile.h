@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "fileio.h"
 
@@ -47,8 +48,8 @@ public:
     bool Eof() const { return AtEof; }
     // A read from the file failed. Eof is set as well, so loops end, but the
     // caller can tell a broken read from the real end of the file.
-    bool Failed() const { return ReadError != 0; }
-    int Error() const { return ReadError; }
+    bool Failed() const { return static_cast<bool>(ReadError); }
+    std::error_code Error() const { return ReadError; }
     // The open file's id and how many names it has.
     TFileId Id() const { return File.Id(); }
     std::uint64_t LinkCount() const { return File.LinkCount(); }
@@ -70,7 +71,7 @@ private:
     TInputFile File;
     bool Open = false;
     bool AtEof = false;
-    int ReadError = 0;
+    std::error_code ReadError;
     std::size_t BlockSize = DefaultBlockSize;
     std::unique_ptr<char[]> Buffer;
     const char* Next = nullptr;
@@ -109,9 +110,9 @@ public:
     TTextOutput& operator=(const TTextOutput&) = delete;
     ~TTextOutput() = default;  // discards what was not put in place
 
-    bool Failed() const { return LastError() != 0; }
-    // Error number of the failed open or write, 0 while all is well.
-    int LastError() const { return Memory != nullptr ? 0 : File.LastError(); }
+    bool Failed() const { return static_cast<bool>(LastError()); }
+    // Why the open or a write failed; no error while all is well.
+    std::error_code LastError() const { return Memory != nullptr ? std::error_code() : File.LastError(); }
 
     void Write(std::string_view Bytes);
     void Put(char Byte);

@@ -1,6 +1,8 @@
 // The file-system operations of a conversion on Windows, on the wide (W)
-// calls. Paths arrive as UTF-8 and go to the system in the "\\?\" form, so
-// no length limit and no code page applies.
+// calls. Paths arrive as UTF-8, are made UTF-16 once, and go to the system
+// in the "\\?\" form, so no length limit and no code page applies. A path
+// that cannot be made UTF-16 names no file: that is an error of its own,
+// never a guess.
 #include "fileio.h"
 
 #include <windows.h>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "filename.h"
+#include "fileio-native.h"
 #include "widepath.h"
 
 namespace {
@@ -17,17 +20,12 @@ namespace {
 HANDLE AsHandle(std::intptr_t Handle) { return reinterpret_cast<HANDLE>(Handle); }
 std::intptr_t AsInt(HANDLE Handle) { return reinterpret_cast<std::intptr_t>(Handle); }
 
-// INVALID_HANDLE_VALUE is -1, the value every class here uses for "closed".
-void CloseIfOpen(std::intptr_t& Handle, std::intptr_t Closed) {
-    if (Handle != Closed) {
-        ::CloseHandle(AsHandle(Handle));
-        Handle = Closed;
-    }
-}
+std::error_code WindowsError(DWORD Number) { return {static_cast<int>(Number), std::system_category()}; }
 
-int SystemError() {
+// The last error, which a failed call should always have set.
+std::error_code SystemError() {
     const DWORD error = ::GetLastError();
-    return error == 0 ? static_cast<int>(ERROR_GEN_FAILURE) : static_cast<int>(error);
+    return WindowsError(error == 0 ? ERROR_GEN_FAILURE : error);
 }
 
 // FILETIME counts 100 ns steps since 1601; only differences matter here.
@@ -112,10 +110,13 @@ std::wstring FinalPathOf(HANDLE File) {
     return path;
 }
 
-// The full path of Name in the open Folder, in UTF-8.
-std::string PathIn(const TFolder& Folder, const std::string& Name) {
-    const std::string& folder = Folder.FullPath();
-    return folder.empty() || folder.back() == '\\' ? folder + Name : folder + "\\" + Name;
+// The full path of Name in the open Folder; empty, with the last error
+// set, when Name is no valid UTF-8.
+std::wstring PathIn(const TFolder& Folder, const std::string& Name) {
+    std::wstring name;
+    if (!ToWide(Name, name))
+        return {};
+    return LongPathIn(Folder.Native().Path, name);
 }
 
 bool MarkForDeletion(HANDLE File, bool Delete) {
@@ -143,7 +144,60 @@ bool RenameOver(HANDLE File, const std::wstring& Target) {
 // temporary marks go.
 constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// Why the entry at Target may not be replaced, or no error. What the name
+// holds now counts, itself and not what a link leads to. A file the user
+// may not write (read-only) is not replaced: taking its name would defeat
+// the protection the user gave it. A link is a name only, and what it
+// points to is never written. Attributes receives those that the new file
+// keeps.
+std::error_code WhyNotReplaceable(const std::wstring& Target, std::optional<TFileVersion>& Replaced,
+                                  DWORD& Attributes) {
+    Attributes = 0;
+    HANDLE old = ::CreateFileW(Target.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (old == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? std::error_code() : WindowsError(error);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(old, &info) != 0;
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(old);
+    if (!known)
+        return WindowsError(error);
+    const DWORD oldAttributes = info.dwFileAttributes;
+    if ((oldAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return WindowsError(ERROR_ACCESS_DENIED);  // what renaming over a folder would give
+    const bool link = (oldAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (!link && (oldAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return WindowsError(ERROR_ACCESS_DENIED);
+    Replaced = VersionOf(info);
+    if (!link)
+        Attributes = oldAttributes & KeptAttributes;
+    return {};
+}
+
+// Sets the time of the last write, once: the system would otherwise set it
+// again when the handle closes, and the version recorded for this drop
+// would no longer match the file.
+bool SetFinalAttributes(HANDLE File, DWORD Attributes) {
+    FILE_BASIC_INFO basic{};
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    basic.LastWriteTime.LowPart = now.dwLowDateTime;
+    basic.LastWriteTime.HighPart = static_cast<LONG>(now.dwHighDateTime);
+    basic.ChangeTime = basic.LastWriteTime;
+    basic.FileAttributes = Attributes;
+    return ::SetFileInformationByHandle(File, FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
 }  // namespace
+
+std::error_code NoFileError() { return WindowsError(ERROR_INVALID_HANDLE); }
+std::error_code StalledWriteError() { return WindowsError(ERROR_WRITE_FAULT); }
+
+// INVALID_HANDLE_VALUE is -1, the value every class uses for "closed".
+void CloseNative(std::intptr_t Handle) { (void)::CloseHandle(AsHandle(Handle)); }
 
 // ---- folder ----------------------------------------------------------------
 
@@ -154,12 +208,12 @@ constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
 // alone would not. A folder that another program holds open for deletion
 // (in the midst of renaming it, say) cannot be held so; it is then used
 // as it is, like any path.
-TFolder::TFolder(const std::string& Path) {
+std::intptr_t OpenFolder(const std::string& Path, TFolderState& State, std::error_code& Error) {
     const std::size_t nameStart = FileNameStart(Path);
-    std::wstring folder = LongPath(nameStart == 0 ? std::string(".") : Path.substr(0, nameStart));
+    const std::wstring folder = LongPath(nameStart == 0 ? std::string(".") : Path.substr(0, nameStart));
     if (folder.empty()) {
-        OpenError = SystemError();
-        return;
+        Error = SystemError();
+        return -1;
     }
     constexpr DWORD Access = FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
     HANDLE handle = ::CreateFileW(folder.c_str(), Access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -168,71 +222,42 @@ TFolder::TFolder(const std::string& Path) {
         handle = ::CreateFileW(folder.c_str(), Access, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                                nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        OpenError = SystemError();
-        return;
+        Error = SystemError();
+        return -1;
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         ::CloseHandle(handle);
-        OpenError = ERROR_DIRECTORY;
-        return;
+        Error = WindowsError(ERROR_DIRECTORY);
+        return -1;
     }
     // Links and junctions on the way are resolved once, now: swapping one
     // of them later cannot send the output elsewhere. Some file systems
     // cannot tell; the path as given then serves.
-    const std::wstring final = FinalPathOf(handle);
-    if (!ToUtf8(final.empty() ? folder : final, Location)) {
-        ::CloseHandle(handle);
-        OpenError = SystemError();
-        return;
-    }
-    Handle = AsInt(handle);
+    std::wstring final = FinalPathOf(handle);
+    State.Path = final.empty() ? folder : std::move(final);
+    return AsInt(handle);
 }
-
-TFolder::TFolder(TFolder&& Other) noexcept
-    : Handle(std::exchange(Other.Handle, Closed)), OpenError(std::exchange(Other.OpenError, 0)),
-      Location(std::move(Other.Location)) {}
-
-TFolder& TFolder::operator=(TFolder&& Other) noexcept {
-    if (this != &Other) {
-        CloseIfOpen(Handle, Closed);
-        Handle = std::exchange(Other.Handle, Closed);
-        OpenError = std::exchange(Other.OpenError, 0);
-        Location = std::move(Other.Location);
-    }
-    return *this;
-}
-
-TFolder::~TFolder() { CloseIfOpen(Handle, Closed); }
 
 // ---- input -----------------------------------------------------------------
 
-TInputFile::TInputFile(const std::string& Path) { Handle = AsInt(OpenDiskFile(LongPath(Path), FileId, Links)); }
-
-TInputFile::TInputFile(const TFolder& Folder, const std::string& Name) {
-    std::wstring path;
-    if (Folder.IsOpen() && !Name.empty() && ToWide(PathIn(Folder, Name), path))
-        Handle = AsInt(OpenDiskFile(path, FileId, Links));
+std::intptr_t OpenInput(const std::string& Path, TFileId& Id, std::uint64_t& Links) {
+    return AsInt(OpenDiskFile(LongPath(Path), Id, Links));
 }
 
-TInputFile TInputFile::Adopt(std::intptr_t AHandle) {
-    TInputFile file;
-    file.Handle = AHandle;
+std::intptr_t OpenInputIn(const TFolder& Folder, const std::string& Name, TFileId& Id, std::uint64_t& Links) {
+    return Name.empty() ? -1 : AsInt(OpenDiskFile(PathIn(Folder, Name), Id, Links));
+}
+
+void DescribeInput(std::intptr_t Handle, TFileId& Id, std::uint64_t& Links) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (file.Handle != Closed && ::GetFileInformationByHandle(AsHandle(file.Handle), &info)) {
-        file.FileId = IdOf(info);
-        file.Links = info.nNumberOfLinks;
+    if (::GetFileInformationByHandle(AsHandle(Handle), &info)) {
+        Id = IdOf(info);
+        Links = info.nNumberOfLinks;
     }
-    return file;
 }
 
-void TInputFile::Close() { CloseIfOpen(Handle, Closed); }
-
-std::ptrdiff_t TInputFile::Read(char* Buffer, std::size_t Size, int& Error) {
-    if (Handle == Closed) {
-        Error = ERROR_INVALID_HANDLE;
-        return -1;
-    }
+std::ptrdiff_t ReadSome(std::intptr_t Handle, char* Buffer, std::size_t Size, std::error_code& Error) {
     DWORD got = 0;
     const DWORD want = Size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(Size);
     if (::ReadFile(AsHandle(Handle), Buffer, want, &got, nullptr))
@@ -240,7 +265,7 @@ std::ptrdiff_t TInputFile::Read(char* Buffer, std::size_t Size, int& Error) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE)
         return 0;
-    Error = error == 0 ? static_cast<int>(ERROR_READ_FAULT) : static_cast<int>(error);
+    Error = WindowsError(error == 0 ? ERROR_READ_FAULT : error);
     return -1;
 }
 
@@ -253,77 +278,25 @@ std::ptrdiff_t TInputFile::Read(char* Buffer, std::size_t Size, int& Error) {
 // target, which replaces the name (a link included) in one step. Only a
 // kill in the moment between the two leaves the hidden file behind.
 // (FILE_FLAG_DELETE_ON_CLOSE would be simpler, but Wine cannot take it back.)
-// Nothing is flushed to the disk: a crash of the program, not of the
-// machine, is what this guards against.
-TReplacement::TReplacement() : Error(ERROR_INVALID_HANDLE) {}
-
-// Name holds the full path of the target: the wide calls take paths, and
-// the folder stays open, and so where it is, as long as the replacement
-// lives.
-TReplacement::TReplacement(const std::string& Path) : OwnFolder(Path), Error(0) {
-    Folder = OwnFolder.PlatformHandle();
-    Error = OwnFolder.Error();
-    if (Error == 0) {
-        Name = PathIn(OwnFolder, Path.substr(FileNameStart(Path)));
-        Begin();
-    }
-}
-
-TReplacement::TReplacement(const TFolder& AFolder, const std::string& AName)
-    : Folder(AFolder.PlatformHandle()), Error(AFolder.IsOpen() ? 0 : AFolder.Error()) {
-    if (Error == 0) {
-        Name = PathIn(AFolder, AName);
-        Begin();
-    }
-}
-
-void TReplacement::Begin() {
+// The target is kept as a full path: the wide calls take paths, and the
+// folder stays open, and so where it is, as long as the replacement lives.
+std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TReplacementState& State,
+                               std::optional<TFileVersion>& Replaced, std::error_code& Error) {
     if (Name.empty() || Name.back() == '\\') {
-        Error = ERROR_INVALID_NAME;
-        return;
+        Error = WindowsError(ERROR_INVALID_NAME);
+        return -1;
     }
-    std::wstring target;
-    if (!ToWide(Name, target)) {
+    State.Target = PathIn(In, Name);
+    if (State.Target.empty()) {
         Error = SystemError();
-        return;
+        return -1;
     }
-    // What the name holds now, itself and not what a link leads to. A file
-    // the user may not write (read-only) is not replaced: taking its name
-    // would defeat the protection the user gave it. A link is a name only,
-    // and what it points to is never written.
-    DWORD oldAttributes = 0;
-    HANDLE old = ::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (old != INVALID_HANDLE_VALUE) {
-        BY_HANDLE_FILE_INFORMATION info{};
-        const bool known = ::GetFileInformationByHandle(old, &info) != 0;
-        const DWORD error = ::GetLastError();
-        ::CloseHandle(old);
-        if (!known) {
-            Error = static_cast<int>(error);
-            return;
-        }
-        oldAttributes = info.dwFileAttributes;
-        if ((oldAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            Error = ERROR_ACCESS_DENIED;  // what renaming over a folder would give
-            return;
-        }
-        const bool link = (oldAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        if (!link && (oldAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            Error = ERROR_ACCESS_DENIED;
-            return;
-        }
-        ReplacedVersion = VersionOf(info);
-        if (link)
-            oldAttributes = 0;
-    } else if (const DWORD error = ::GetLastError(); error != ERROR_FILE_NOT_FOUND) {
-        Error = static_cast<int>(error);
-        return;
-    }
-    Attributes = FILE_ATTRIBUTE_ARCHIVE | (oldAttributes & KeptAttributes);
+    DWORD kept = 0;
+    if ((Error = WhyNotReplaceable(State.Target, Replaced, kept)))
+        return -1;
+    State.Attributes = FILE_ATTRIBUTE_ARCHIVE | kept;
 
-    const std::size_t nameStart = target.find_last_of(L'\\');
-    const std::wstring folder = target.substr(0, nameStart);
+    const std::wstring folder = State.Target.substr(0, State.Target.find_last_of(L'\\'));
     for (;;) {
         const std::wstring hidden = LongPathIn(folder, HiddenName());
         HANDLE file = ::CreateFileW(hidden.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -332,107 +305,47 @@ void TReplacement::Begin() {
             const DWORD error = ::GetLastError();
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
                 continue;
-            Error = static_cast<int>(error);
-            return;
+            Error = WindowsError(error);
+            return -1;
         }
         if (!MarkForDeletion(file, true)) {
             Error = SystemError();
             ::CloseHandle(file);
             ::DeleteFileW(hidden.c_str());
-            return;
+            return -1;
         }
-        Handle = AsInt(file);
-        ToUtf8(hidden, Hidden);
-        return;
+        return AsInt(file);
     }
 }
 
-TReplacement::TReplacement(TReplacement&& Other) noexcept : Error(ERROR_INVALID_HANDLE) { *this = std::move(Other); }
-
-TReplacement& TReplacement::operator=(TReplacement&& Other) noexcept {
-    if (this != &Other) {
-        Discard();
-        const bool ownsFolder = Other.OwnFolder.IsOpen();
-        Handle = std::exchange(Other.Handle, Closed);
-        OwnFolder = std::move(Other.OwnFolder);
-        Folder = ownsFolder ? OwnFolder.PlatformHandle() : std::exchange(Other.Folder, Closed);
-        Other.Folder = Closed;
-        Error = std::exchange(Other.Error, static_cast<int>(ERROR_INVALID_HANDLE));
-        ReplacedVersion = Other.ReplacedVersion;
-        CommittedVersion = Other.CommittedVersion;
-        Name = std::move(Other.Name);
-        Hidden = std::exchange(Other.Hidden, {});
-        Attributes = Other.Attributes;
+std::size_t WriteSome(std::intptr_t Handle, const char* Bytes, std::size_t Count, std::error_code& Error) {
+    const DWORD want = Count > (1u << 30) ? (1u << 30) : static_cast<DWORD>(Count);
+    DWORD put = 0;
+    if (!::WriteFile(AsHandle(Handle), Bytes, want, &put, nullptr)) {
+        Error = SystemError();
+        return 0;
     }
-    return *this;
+    return put;
 }
 
-TReplacement::~TReplacement() { Discard(); }
-
-void TReplacement::Write(const char* Bytes, std::size_t Count) {
-    while (Count > 0 && Error == 0) {
-        const DWORD want = Count > (1u << 30) ? (1u << 30) : static_cast<DWORD>(Count);
-        DWORD put = 0;
-        if (!::WriteFile(AsHandle(Handle), Bytes, want, &put, nullptr)) {
-            Error = SystemError();
-            break;
-        }
-        // A file system that takes nothing and names no error would keep
-        // this loop going for ever.
-        if (put == 0) {
-            Error = ERROR_WRITE_FAULT;
-            break;
-        }
-        Bytes += put;
-        Count -= put;
-    }
-}
-
-bool TReplacement::Commit() {
-    if (Error != 0 || Handle == Closed) {
-        if (Error == 0)
-            Error = ERROR_INVALID_HANDLE;
-        Discard();
-        return false;
-    }
+std::error_code CommitReplacement(std::intptr_t& Handle, std::intptr_t /*Folder*/, bool /*Replaces*/,
+                                  TReplacementState& State, TFileVersion& Committed) {
     HANDLE file = AsHandle(Handle);
-    std::wstring target;
-    ToWide(Name, target);
-    // The time of the last write is set here, once: the system would
-    // otherwise set it again when the handle closes, and the version
-    // recorded for this drop would no longer match the file.
-    FILE_BASIC_INFO basic{};
-    FILETIME now{};
-    ::GetSystemTimeAsFileTime(&now);
-    basic.LastWriteTime.LowPart = now.dwLowDateTime;
-    basic.LastWriteTime.HighPart = static_cast<LONG>(now.dwHighDateTime);
-    basic.ChangeTime = basic.LastWriteTime;
-    basic.FileAttributes = Attributes;
-    if (!::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) || !MarkForDeletion(file, false)) {
-        Error = SystemError();
-        Discard();
-        return false;
-    }
-    if (!RenameOver(file, target)) {
-        Error = SystemError();
+    if (!SetFinalAttributes(file, State.Attributes) || !MarkForDeletion(file, false))
+        return SystemError();
+    if (!RenameOver(file, State.Target)) {
+        const std::error_code error = SystemError();
+        // Marked again, the file goes as its handle closes.
         MarkForDeletion(file, true);
-        Discard();
-        return false;
+        return error;
     }
-    Hidden.clear();
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileInformationByHandle(file, &info))
-        CommittedVersion = VersionOf(info);
+        Committed = VersionOf(info);
     // The file is in place and whole; closing its handle cannot undo that.
-    Discard();
-    return true;
+    return {};
 }
 
-void TReplacement::Discard() {
-    // The file is marked for deletion until Commit renames it: closing it
-    // is all it takes to throw it away.
-    CloseIfOpen(Handle, Closed);
-    Hidden.clear();
-    Folder = Closed;
-    OwnFolder = TFolder();
-}
+// The file is marked for deletion until Commit renames it: closing it is
+// all it takes to throw it away.
+void DiscardReplacement(std::intptr_t /*Folder*/, TReplacementState& /*State*/) {}

@@ -37,7 +37,7 @@ TLookup LookUp(const std::string& Path, std::error_code& Error) {
         return TLookup::Found;
     if (errno == ENOENT || errno == ENOTDIR)
         return TLookup::Missing;
-    Error.assign(errno, std::generic_category());
+    Error.assign(errno, std::system_category());
     return TLookup::Failed;
 }
 
@@ -49,7 +49,7 @@ std::vector<std::string> TextFilesIn(const std::string& Folder, std::error_code&
     // no descriptor stays open while a conversion (or an exception) runs.
     std::unique_ptr<DIR, TCloseDir> dir(::opendir(Folder.c_str()));
     if (!dir) {
-        Error.assign(errno, std::generic_category());
+        Error.assign(errno, std::system_category());
         return names;
     }
     for (;;) {
@@ -59,7 +59,7 @@ std::vector<std::string> TextFilesIn(const std::string& Folder, std::error_code&
         // before it is still converted.
         if (entry == nullptr) {
             if (errno != 0)
-                Error.assign(errno, std::generic_category());
+                Error.assign(errno, std::system_category());
             break;
         }
         std::string_view name = entry->d_name;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
@@ -261,14 +262,38 @@ TEST(ConvertFileFailure, FailedReadIsNotTakenForTheEnd) {
     EXPECT_EQ(ReadBytes(dir / "chat.log"), "earlier");
 }
 
-// The same, inside the conversion loop: entries before the failure stay.
+// The same, inside the conversion loop: the entries read before the
+// failure are written, and the failure comes after them. /proc/self/mem
+// reads a log that ends where a page of this process's memory ends; the
+// page after it is mapped from beyond the end of a file, so the first read
+// gives the log and the next one fails with EIO.
 TEST(ConvertEntries, FailedReadStopsWithTheOutputSoFar) {
     TScratchFolder dir;
-    int folder = ::open(dir.Path.c_str(), O_RDONLY | O_DIRECTORY);
-    TTextInput input = TTextInput::FromFile(TInputFile::Adopt(folder));
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::string log = "<Party>  A(1)\r\nfirst\r\n<Public> B(2)\r\nsecond\r\n";
+    const std::string backing = dir.File("page", std::string(page - log.size(), '\n') + log);
+    const int file = ::open(backing.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    void* pages = ::mmap(nullptr, 2 * page, PROT_READ, MAP_SHARED, file, 0);
+    ::close(file);
+    ASSERT_NE(pages, MAP_FAILED);
+    const int memory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(memory, 0);
+    const auto start = reinterpret_cast<std::uintptr_t>(pages) + page - log.size();
+    ASSERT_NE(::lseek(memory, static_cast<off_t>(start), SEEK_SET), -1);
+
+    TTextInput input = TTextInput::FromFile(TInputFile::Adopt(memory));
     std::string converted;
     TTextOutput output = TTextOutput::ToMemory(converted);
-    EXPECT_THROW(ConvertEntries(input, output, Both), TReadFailure);
+    try {
+        ConvertEntries(input, output, Both);
+        ADD_FAILURE() << "the failed read went unnoticed";
+    } catch (const TReadFailure& failure) {
+        EXPECT_EQ(failure.Error, std::error_code(EIO, std::system_category()));
+    }
+    EXPECT_TRUE(output.Close());
+    EXPECT_EQ(converted, "A:first\r\nB:second\r\n");
+    ::munmap(pages, 2 * page);
 }
 
 // ---- one drop ---------------------------------------------------------------

@@ -1,5 +1,6 @@
-// The replacement of a file: what others can see of it while it is being
-// written, and what it takes over from the file it replaces.
+// The replacement of a file where POSIX alone can set the scene: what it
+// takes over from the file it replaces, permissions and ordinary users, a
+// full disk, and Linux without /proc.
 #include "fileio.h"
 
 #include <sched.h>
@@ -12,6 +13,7 @@
 
 #include "scratchfolder.h"
 #include "smalldisk.h"
+#include "systemerror.h"
 
 namespace {
 
@@ -24,49 +26,7 @@ mode_t ModeOf(const std::string& Path) {
     return ::lstat(Path.c_str(), &info) == 0 ? info.st_mode : 0;
 }
 
-// Until it is committed, the new content has no name in the folder: the
-// old file is all there is, also after the content is thrown away.
-TEST(Replacement, NothingIsSeenBeforeCommit) {
-    TScratchFolder dir;
-    dir.File("out.log", "old");
-    {
-        TReplacement file(dir / "out.log");
-        ASSERT_FALSE(file.Failed());
-        WriteText(file, std::string(300000, 'n'));
-        EXPECT_EQ(ReadBytes(dir / "out.log"), "old");
-        EXPECT_EQ(NamesIn(dir.Path), TNames{"out.log"});
-    }
-    EXPECT_EQ(ReadBytes(dir / "out.log"), "old");
-    EXPECT_EQ(NamesIn(dir.Path), TNames{"out.log"});
-
-    TReplacement file(dir / "out.log");
-    WriteText(file, "new");
-    EXPECT_TRUE(file.Commit());
-    EXPECT_EQ(ReadBytes(dir / "out.log"), "new");
-    EXPECT_EQ(NamesIn(dir.Path), TNames{"out.log"});
-}
-
-// A link is a name: the name gets the new file, and what the link led to
-// keeps its bytes, also outside the folder.
-TEST(Replacement, LinksAreReplacedNotWrittenThrough) {
-    TScratchFolder dir;
-    const std::string elsewhere = dir.File("elsewhere/target.log", "target");
-    ASSERT_EQ(::symlink(elsewhere.c_str(), (dir / "symbolic.log").c_str()), 0);
-    const std::string other = dir.File("other-name.log", "other");
-    ASSERT_EQ(::link(other.c_str(), (dir / "hard.log").c_str()), 0);
-    for (const char* name : {"symbolic.log", "hard.log"}) {
-        SCOPED_TRACE(name);
-        TReplacement file(dir / name);
-        WriteText(file, "new");
-        EXPECT_TRUE(file.Commit());
-        EXPECT_EQ(ReadBytes(dir / name), "new");
-        EXPECT_TRUE(S_ISREG(ModeOf(dir / name)));
-    }
-    EXPECT_EQ(ReadBytes(elsewhere), "target");
-    EXPECT_EQ(ReadBytes(other), "other");
-}
-
-TEST(Replacement, KeepsThePermissionBitsOfTheFileItReplaces) {
+TEST(ReplacementOnPosix, KeepsThePermissionBitsOfTheFileItReplaces) {
     TScratchFolder dir;
     const mode_t old = ::umask(022);
     struct TCase {
@@ -91,7 +51,7 @@ TEST(Replacement, KeepsThePermissionBitsOfTheFileItReplaces) {
 
 // Root may write anything, so the refusals are tried as an ordinary user;
 // nothing is left behind, and the old files keep their bytes.
-TEST(Replacement, WhatTheUserMayNotWriteIsNotReplaced) {
+TEST(ReplacementOnPosix, WhatTheUserMayNotWriteIsNotReplaced) {
     TScratchFolder dir;
     OpenToEveryone(dir.Path);
     const std::string open = dir.Folder("open");
@@ -106,7 +66,7 @@ TEST(Replacement, WhatTheUserMayNotWriteIsNotReplaced) {
         int failures = 0;
         for (const char* name : {"open/read-only.log", "open/not-mine.log", "closed/new.log"}) {
             TReplacement file(dir / name);
-            failures += file.LastError() != EACCES;
+            failures += file.LastError() != SystemError(EACCES);
             WriteText(file, "new");
             failures += file.Commit();
         }
@@ -123,7 +83,7 @@ TEST(Replacement, WhatTheUserMayNotWriteIsNotReplaced) {
 
 // A log whose path is as long as a path can be still gets replaced: the
 // name it waits under is never longer than its own.
-TEST(Replacement, PathAsLongAsAPathCanBe) {
+TEST(ReplacementOnPosix, PathAsLongAsAPathCanBe) {
     TScratchFolder dir;
     std::string folder = dir.Path;
     while (folder.size() + 1 + 200 + 6 < PATH_MAX - 1)
@@ -139,7 +99,7 @@ TEST(Replacement, PathAsLongAsAPathCanBe) {
 
 // The folder is the one opened at the start: renamed or swapped for a link
 // meanwhile, the new file still lands beside the old one, never elsewhere.
-TEST(Replacement, StaysInTheFolderItBeganIn) {
+TEST(ReplacementOnPosix, StaysInTheFolderItBeganIn) {
     TScratchFolder dir;
     dir.File("logs/out.log", "old");
     const std::string elsewhere = dir.Folder("elsewhere");
@@ -153,18 +113,9 @@ TEST(Replacement, StaysInTheFolderItBeganIn) {
     EXPECT_EQ(NamesIn(elsewhere), TNames{});
 }
 
-TEST(Replacement, FolderIsNeverReplaced) {
-    TScratchFolder dir;
-    dir.Folder("out.log");
-    TReplacement file(dir / "out.log");
-    EXPECT_EQ(file.LastError(), EISDIR);
-    EXPECT_FALSE(file.Commit());
-    EXPECT_TRUE(S_ISDIR(ModeOf(dir / "out.log")));
-}
-
 // A full disk: the write fails with the kernel's own error, the commit is
 // refused, the old file stays and the half-written content is gone.
-TEST(Replacement, FullDiskKeepsTheOldFile) {
+TEST(ReplacementOnPosix, FullDiskKeepsTheOldFile) {
     TScratchFolder dir;
     TSmallDisk disk(dir / "disk", 256 * 1024);
     if (!disk.Mounted())
@@ -173,7 +124,7 @@ TEST(Replacement, FullDiskKeepsTheOldFile) {
     TReplacement file(disk / "out.log");
     ASSERT_FALSE(file.Failed());
     WriteText(file, std::string(1024 * 1024, 'n'));
-    EXPECT_EQ(file.LastError(), ENOSPC);
+    EXPECT_EQ(file.LastError(), SystemError(ENOSPC));
     EXPECT_FALSE(file.Commit());
     EXPECT_EQ(ReadBytes(disk / "out.log"), "old");
     EXPECT_EQ(NamesIn(disk.Path), TNames{"out.log"});
@@ -181,7 +132,7 @@ TEST(Replacement, FullDiskKeepsTheOldFile) {
 
 // Without /proc an unnamed file cannot be given a name, so the content
 // waits under a hidden name, which goes away however the replacement ends.
-TEST(Replacement, HiddenNameWhereUnnamedFilesCannotBeNamed) {
+TEST(ReplacementOnPosix, HiddenNameWhereUnnamedFilesCannotBeNamed) {
     TScratchFolder dir;
     dir.File("out.log", "old");
     // While it has a name, the new content is never open to more people

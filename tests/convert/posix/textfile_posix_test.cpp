@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "scratchfolder.h"
+#include "systemerror.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST(TextInputRead, FailedReadIsToldApartFromEnd) {
     ReadLine(line, input);
     EXPECT_TRUE(input.Eof());
     EXPECT_TRUE(input.Failed());
-    EXPECT_EQ(input.Error(), EISDIR);
+    EXPECT_EQ(input.Error(), SystemError(EISDIR));
     EXPECT_EQ(line, "");
 }
 
@@ -46,7 +47,7 @@ TEST(TextOutput, FolderCannotBeOpened) {
     TScratchFolder dir;
     TTextOutput output(dir.Path);
     EXPECT_TRUE(output.Failed());
-    EXPECT_EQ(output.LastError(), EISDIR);
+    EXPECT_EQ(output.LastError(), SystemError(EISDIR));
     output.Write("ignored\n");
     EXPECT_FALSE(output.Close());
 }

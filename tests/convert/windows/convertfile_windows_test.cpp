@@ -160,16 +160,40 @@ TEST(ConvertFileOnWindows, PathsLongerThanMaxPath) {
     EXPECT_EQ(ReadBytes(input.substr(0, input.size() - 4) + ".log"), Converted);
 }
 
-// The same, inside the conversion loop: entries before the failure stay.
+// The same, inside the conversion loop: the entries read before the
+// failure are written, and the failure comes after them. The log comes
+// through a pipe that is read message by message: the first message is
+// the log, one block exactly; the next is longer than a block, and its
+// read fails with ERROR_MORE_DATA.
 TEST(ConvertEntriesOnWindows, FailedReadStopsWithTheOutputSoFar) {
-    TScratchFolder dir;
-    HANDLE folder = ::CreateFileW(Long(dir.Path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    ASSERT_NE(folder, INVALID_HANDLE_VALUE);
-    TTextInput input = TTextInput::FromFile(TInputFile::Adopt(reinterpret_cast<std::intptr_t>(folder)));
+    const std::string log = "<Party>  A(1)\r\nfirst\r\n<Public> B(2)\r\nsecond\r\n";
+    const std::string tooLong = "<Party>  C(3)\r\n" + std::string(log.size(), 'x') + "\r\n";
+    const std::wstring name = L"\\\\.\\pipe\\tavimor-read-" + std::to_wstring(::GetCurrentProcessId());
+    HANDLE server = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_MESSAGE | PIPE_WAIT, 1, 4096,
+                                       4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    HANDLE client = ::CreateFileW(name.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
+                                  nullptr);
+    ASSERT_NE(client, INVALID_HANDLE_VALUE);
+    DWORD mode = PIPE_READMODE_MESSAGE;
+    ASSERT_TRUE(::SetNamedPipeHandleState(client, &mode, nullptr, nullptr));
+    for (const std::string& message : {log, tooLong}) {
+        DWORD put = 0;
+        ASSERT_TRUE(::WriteFile(server, message.data(), DWORD(message.size()), &put, nullptr));
+    }
+
+    TTextInput input = TTextInput::FromFile(TInputFile::Adopt(reinterpret_cast<std::intptr_t>(client)), log.size());
     std::string converted;
     TTextOutput output = TTextOutput::ToMemory(converted);
-    EXPECT_THROW(ConvertEntries(input, output, Both), TReadFailure);
+    try {
+        ConvertEntries(input, output, Both);
+        ADD_FAILURE() << "the failed read went unnoticed";
+    } catch (const TReadFailure& failure) {
+        EXPECT_EQ(failure.Error, std::error_code(ERROR_MORE_DATA, std::system_category()));
+    }
+    EXPECT_TRUE(output.Close());
+    EXPECT_EQ(converted, "A:first\r\nB:second\r\n");
+    ::CloseHandle(server);
 }
 
 }  // namespace

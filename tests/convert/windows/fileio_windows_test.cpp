@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "scratchfolder.h"
+#include "systemerror.h"
 #include "textfile.h"
 
 namespace {
@@ -15,28 +16,6 @@ namespace {
 using TNames = std::set<std::string>;
 
 void WriteText(TReplacement& File, const std::string& Bytes) { File.Write(Bytes.data(), Bytes.size()); }
-
-// The old file stays what it was until Commit and after a discard; only
-// the file itself is left in the folder either way. (While it is being
-// written, the new content has a hidden name here, unlike on Linux.)
-TEST(ReplacementOnWindows, OldFileStaysUntilCommitAndNothingElseRemains) {
-    TScratchFolder dir;
-    dir.File("out.log", "old");
-    {
-        TReplacement file(dir / "out.log");
-        ASSERT_FALSE(file.Failed());
-        WriteText(file, std::string(300000, 'n'));
-        EXPECT_EQ(ReadBytes(dir / "out.log"), "old");
-    }
-    EXPECT_EQ(ReadBytes(dir / "out.log"), "old");
-    EXPECT_EQ(NamesIn(dir.Path), TNames{"out.log"});
-
-    TReplacement file(dir / "out.log");
-    WriteText(file, "new");
-    EXPECT_TRUE(file.Commit());
-    EXPECT_EQ(ReadBytes(dir / "out.log"), "new");
-    EXPECT_EQ(NamesIn(dir.Path), TNames{"out.log"});
-}
 
 // The new file is no hidden, temporary file: it keeps what the person gave
 // the old one (hidden, not indexed) and nothing of its own time in hiding.
@@ -78,7 +57,7 @@ TEST(ReplacementOnWindows, ReadOnlyFileIsRefusedUpFront) {
     dir.File("out.log", "protected");
     ASSERT_TRUE(::SetFileAttributesW(Long(dir / "out.log").c_str(), FILE_ATTRIBUTE_READONLY));
     TReplacement file(dir / "out.log");
-    EXPECT_EQ(file.LastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(file.LastError(), SystemError(ERROR_ACCESS_DENIED));
     WriteText(file, "new");
     EXPECT_FALSE(file.Commit());
     EXPECT_EQ(ReadBytes(dir / "out.log"), "protected");
@@ -102,47 +81,10 @@ TEST(ReplacementOnWindows, FileHeldOpenElsewhereStaysAsItWas) {
     if (committed) {
         EXPECT_EQ(ReadBytes(dir / "out.log"), "new");
     } else {
-        EXPECT_NE(file.LastError(), 0);
+        EXPECT_TRUE(file.LastError());
         EXPECT_EQ(ReadBytes(dir / "out.log"), "old");
     }
     EXPECT_EQ(NamesIn(dir.Path), TNames{"out.log"});
-}
-
-TEST(ReplacementOnWindows, FolderIsNeverReplaced) {
-    TScratchFolder dir;
-    dir.Folder("out.log");
-    TReplacement file(dir / "out.log");
-    EXPECT_TRUE(file.Failed());
-    EXPECT_FALSE(file.Commit());
-    EXPECT_TRUE(IsFolderAt(dir / "out.log"));
-    EXPECT_EQ(NamesIn(dir.Path), TNames{"out.log"});
-}
-
-// A link is a name: the name gets the new file, and what it led to keeps
-// its bytes.
-TEST(ReplacementOnWindows, LinksAreReplacedNotWrittenThrough) {
-    TScratchFolder dir;
-    const std::string other = dir.File("other-name.log", "other");
-    ASSERT_TRUE(::CreateHardLinkW(Long(dir / "hard.log").c_str(), Long(other).c_str(), nullptr));
-    std::vector<std::string> names{"hard.log"};
-    const std::string target = dir.File("elsewhere/target.log", "target");
-    // Wine 8 answers that it made the link but leaves no entry behind.
-    const bool linked = ::CreateSymbolicLinkW(Long(dir / "symbolic.log").c_str(), Long(target).c_str(), 0);
-    const DWORD link = AttributesOf(dir / "symbolic.log");
-    if (linked && link != INVALID_FILE_ATTRIBUTES && (link & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        names.push_back("symbolic.log");
-    else
-        std::printf("[ skipped  ] symbolic.log: no symbolic links here\n");
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        TReplacement file(dir / name);
-        WriteText(file, "new");
-        EXPECT_TRUE(file.Commit());
-        EXPECT_EQ(ReadBytes(dir / name), "new");
-        EXPECT_EQ(AttributesOf(dir / name) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
-    }
-    EXPECT_EQ(ReadBytes(other), "other");
-    EXPECT_EQ(ReadBytes(target), "target");
 }
 
 // The open folder cannot be renamed or removed: the path that leads to it
@@ -253,7 +195,7 @@ TEST(InputOnWindows, FailedReadIsToldApartFromEnd) {
     ReadLine(line, input);
     EXPECT_TRUE(input.Eof());
     EXPECT_TRUE(input.Failed());
-    EXPECT_NE(input.Error(), 0);
+    EXPECT_TRUE(input.Error());
     EXPECT_EQ(line, "");
 }
 

@@ -1,0 +1,116 @@
+// The replacement of a file as every platform does it: the old file stays
+// until Commit, a link's name is replaced and what it leads to is never
+// written, and a folder is never replaced. What only one platform can set
+// up lies in its own folder.
+#include <cstdio>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fileio.h"
+#include "replacementsupport.h"
+#include "scratchfolder.h"
+
+namespace {
+
+using TNames = std::set<std::string>;
+
+void WriteText(TReplacement& File, const std::string& Bytes) { File.Write(Bytes.data(), Bytes.size()); }
+
+// The old file is all there is until Commit, and after the new content is
+// thrown away; only the file itself is left in the folder either way.
+// Where the content is written to an unnamed file, nothing else is ever
+// seen in the folder meanwhile either.
+TEST(Replacement, OldFileStaysUntilCommitAndNothingElseRemains) {
+    TScratchFolder dir;
+    dir.File("out.log", "old");
+    {
+        TReplacement file(dir / "out.log");
+        ASSERT_FALSE(file.Failed());
+        WriteText(file, std::string(300000, 'n'));
+        EXPECT_EQ(ReadBytes(dir / "out.log"), "old");
+        if (NewContentIsUnnamed) {
+            EXPECT_EQ(NamesIn(dir.Path), TNames{"out.log"});
+        }
+    }
+    EXPECT_EQ(ReadBytes(dir / "out.log"), "old");
+    EXPECT_EQ(NamesIn(dir.Path), TNames{"out.log"});
+
+    TReplacement file(dir / "out.log");
+    WriteText(file, "new");
+    EXPECT_TRUE(file.Commit());
+    EXPECT_EQ(ReadBytes(dir / "out.log"), "new");
+    EXPECT_EQ(NamesIn(dir.Path), TNames{"out.log"});
+}
+
+// A link is a name: the name gets the new file, and what the link led to
+// keeps its bytes, also outside the folder.
+TEST(Replacement, LinksAreReplacedNotWrittenThrough) {
+    TScratchFolder dir;
+    const std::string other = dir.File("other-name.log", "other");
+    MakeHardLink(other, dir / "hard.log");
+    std::vector<std::string> names{"hard.log"};
+    const std::string target = dir.File("elsewhere/target.log", "target");
+    if (MakeSymbolicLink(target, dir / "symbolic.log"))
+        names.push_back("symbolic.log");
+    else
+        std::printf("[ skipped  ] symbolic.log: no symbolic links here\n");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        TReplacement file(dir / name);
+        WriteText(file, "new");
+        EXPECT_TRUE(file.Commit());
+        EXPECT_EQ(ReadBytes(dir / name), "new");
+        EXPECT_TRUE(IsPlainFileAt(dir / name));
+    }
+    EXPECT_EQ(ReadBytes(other), "other");
+    EXPECT_EQ(ReadBytes(target), "target");
+}
+
+TEST(Replacement, FolderIsNeverReplaced) {
+    TScratchFolder dir;
+    dir.Folder("out.log");
+    TReplacement file(dir / "out.log");
+    EXPECT_TRUE(file.Failed());
+    EXPECT_EQ(file.LastError(), FolderInTheWayError());
+    WriteText(file, "new");
+    EXPECT_FALSE(file.Commit());
+    EXPECT_TRUE(IsFolderAt(dir / "out.log"));
+    EXPECT_EQ(NamesIn(dir.Path), TNames{"out.log"});
+}
+
+// A replacement moves with everything it holds: its folder, its file and
+// what was written so far; the one moved from is left with nothing.
+TEST(Replacement, MovesWithWhatWasWritten) {
+    TScratchFolder dir;
+    dir.File("out.log", "old");
+    TReplacement first(dir / "out.log");
+    WriteText(first, "ne");
+    TReplacement second(std::move(first));
+    WriteText(second, "w");
+    TReplacement third;
+    third = std::move(second);
+    EXPECT_FALSE(third.Failed());
+    EXPECT_TRUE(third.Commit());
+    EXPECT_EQ(ReadBytes(dir / "out.log"), "new");
+    EXPECT_EQ(NamesIn(dir.Path), TNames{"out.log"});
+    for (TReplacement* left : {&first, &second}) {
+        EXPECT_TRUE(left->Failed());
+        EXPECT_FALSE(left->Commit());
+    }
+    EXPECT_EQ(ReadBytes(dir / "out.log"), "new");
+}
+
+// Without a file there is nothing to write or commit, and the error says so.
+TEST(Replacement, NoFileFailsEveryStep) {
+    TReplacement file;
+    EXPECT_TRUE(file.Failed());
+    WriteText(file, "new");
+    EXPECT_FALSE(file.Commit());
+    EXPECT_TRUE(file.LastError());
+}
+
+}  // namespace
