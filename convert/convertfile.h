@@ -40,8 +40,8 @@ private:
 // Exceptions other than the conversion's own failures (std::bad_alloc)
 // pass to the caller, with both files closed, the ".log" file untouched
 // and no report shown. Memory runs out only on a header line of enormous
-// length: nothing else of a log is held (TOutOfMemory in outofmemory.h
-// is how the front ends tell it).
+// length: nothing else of a log is held (the walk turns it into
+// TOutOfMemory, naming the file).
 int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box, TDropOutputs& Drop);
 // The same for a file converted on its own.
 int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box);
