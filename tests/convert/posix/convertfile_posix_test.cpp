@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "failedread.h"
 #include "recordingbox.h"
 #include "scratchfolder.h"
 #include "smalldisk.h"
@@ -270,7 +271,7 @@ TEST(ConvertFileFailure, FailedReadIsNotTakenForTheEnd) {
 TEST(ConvertEntries, FailedReadStopsWithTheOutputSoFar) {
     TScratchFolder dir;
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::string log = "<Party>  A(1)\r\nfirst\r\n<Public> B(2)\r\nsecond\r\n";
+    const std::string& log = TwoEntries;
     const std::string backing = dir.File("page", std::string(page - log.size(), '\n') + log);
     const int file = ::open(backing.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(file, 0);
@@ -283,16 +284,7 @@ TEST(ConvertEntries, FailedReadStopsWithTheOutputSoFar) {
     ASSERT_NE(::lseek(memory, static_cast<off_t>(start), SEEK_SET), -1);
 
     TTextInput input = TTextInput::FromFile(TInputFile::Adopt(memory));
-    std::string converted;
-    TTextOutput output = TTextOutput::ToMemory(converted);
-    try {
-        ConvertEntries(input, output, Both);
-        ADD_FAILURE() << "the failed read went unnoticed";
-    } catch (const TReadFailure& failure) {
-        EXPECT_EQ(failure.Error, std::error_code(EIO, std::system_category()));
-    }
-    EXPECT_TRUE(output.Close());
-    EXPECT_EQ(converted, "A:first\r\nB:second\r\n");
+    ExpectFailureAfterTwoEntries(input, std::error_code(EIO, std::system_category()));
     ::munmap(pages, 2 * page);
 }
 

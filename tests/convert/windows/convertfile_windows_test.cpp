@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "codepage.h"
+#include "failedread.h"
 #include "recordingbox.h"
 #include "scratchfolder.h"
 #include "testoptions.h"
@@ -166,7 +167,7 @@ TEST(ConvertFileOnWindows, PathsLongerThanMaxPath) {
 // the log, one block exactly; the next is longer than a block, and its
 // read fails with ERROR_MORE_DATA.
 TEST(ConvertEntriesOnWindows, FailedReadStopsWithTheOutputSoFar) {
-    const std::string log = "<Party>  A(1)\r\nfirst\r\n<Public> B(2)\r\nsecond\r\n";
+    const std::string& log = TwoEntries;
     const std::string tooLong = "<Party>  C(3)\r\n" + std::string(log.size(), 'x') + "\r\n";
     const std::wstring name = L"\\\\.\\pipe\\tavimor-read-" + std::to_wstring(::GetCurrentProcessId());
     HANDLE server = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_MESSAGE | PIPE_WAIT, 1, 4096,
@@ -183,16 +184,7 @@ TEST(ConvertEntriesOnWindows, FailedReadStopsWithTheOutputSoFar) {
     }
 
     TTextInput input = TTextInput::FromFile(TInputFile::Adopt(reinterpret_cast<std::intptr_t>(client)), log.size());
-    std::string converted;
-    TTextOutput output = TTextOutput::ToMemory(converted);
-    try {
-        ConvertEntries(input, output, Both);
-        ADD_FAILURE() << "the failed read went unnoticed";
-    } catch (const TReadFailure& failure) {
-        EXPECT_EQ(failure.Error, std::error_code(ERROR_MORE_DATA, std::system_category()));
-    }
-    EXPECT_TRUE(output.Close());
-    EXPECT_EQ(converted, "A:first\r\nB:second\r\n");
+    ExpectFailureAfterTwoEntries(input, std::error_code(ERROR_MORE_DATA, std::system_category()));
     ::CloseHandle(server);
 }
 

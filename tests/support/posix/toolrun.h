@@ -11,13 +11,7 @@
 #include <vector>
 
 #include "scratchfolder.h"
-
-// What one run of tavimor-convert did.
-struct TToolRun {
-    int ExitCode = -1;
-    std::string Out;
-    std::string Err;
-};
+#include "toolresult.h"
 
 namespace toolrun_detail {
 
