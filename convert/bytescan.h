@@ -95,6 +95,21 @@ inline const char* FindLast(const char* Floor, const char* From, const char* To)
 }
 
 // The places among the 64 bytes from From on where one of Wanted stands
+// (bit i for From[i]); all 64 must be readable. Two of these on the same
+// bytes, one after the other, load them once.
+template <char... Wanted>
+inline std::uint64_t MarksInWhole64(const char* From) {
+#if TAVIMOR_SCAN_SSE2
+    return bytescan_detail::HitsIn64<Wanted...>(From);
+#else
+    std::uint64_t marks = 0;
+    for (std::size_t i = 0; i < 64; ++i)
+        marks |= std::uint64_t{((From[i] == Wanted) || ...)} << i;
+    return marks;
+#endif
+}
+
+// The places among the 64 bytes from From on where one of Wanted stands
 // (bit i for From[i]), none at or past To. With these at hand a reader
 // finds the next LF, CR or whatever it looks for with a shift and a bit
 // search, however many times it looks within the 64 bytes.

@@ -237,9 +237,17 @@ void TEntryConverter::MarkFrom(const char* From) {
     MarksBase = From;
     MarkedBytes = std::min(static_cast<std::size_t>(End - From), MarkedWords * MarkSpan);
     std::size_t word = 0;
-    for (std::size_t at = 0; at < MarkedBytes; at += MarkSpan, ++word) {
+    std::size_t at = 0;
+    for (; MarkedBytes - at >= MarkSpan; at += MarkSpan, ++word) {
+        const std::uint64_t ends = MarksInWhole64<LineBreak, DroppedByte>(From + at);
+        const std::uint64_t tags = MarksInWhole64<TagOpen>(From + at);
+        EndMarks[word] = ends;
+        TagMarks[word] = tags;
+    }
+    if (at != MarkedBytes) {
         EndMarks[word] = MarksIn64<LineBreak, DroppedByte>(From + at, From + MarkedBytes);
         TagMarks[word] = MarksIn64<TagOpen>(From + at, From + MarkedBytes);
+        ++word;
     }
     EndMarks[word] = TagMarks[word] = 0;
 }
