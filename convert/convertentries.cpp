@@ -34,9 +34,10 @@
 namespace {
 
 // Bytes covered by one word of marks, a bit each: the fast way's window.
-constexpr std::size_t MarkSpan = 64;
-// Words of marks made at once, one block of the file's size.
-constexpr std::size_t MarkedWords = 1024;
+constexpr auto MarkSpan = static_cast<std::size_t>(MarkRun);
+// Words of marks made at once: a whole block as a file is read, a part of
+// a larger one held in memory.
+constexpr std::size_t MarkedWords = TTextInput::DefaultBlockSize / MarkSpan;
 // Copy widths: a short piece of a message, and a short name, go as this
 // many bytes at once, the bytes after them overwritten by what follows.
 constexpr std::size_t ShortCopy = 32;
@@ -92,7 +93,6 @@ private:
         std::uint64_t Ends;
         std::uint64_t Tags;
     };
-    static_assert(sizeof(TMarks::Ends) * 8 == MarkSpan);
     TMarks MarksAt(const char* From);
     void MarkFrom(const char* From);
     void CopyOut(const char* From, const char* To);
@@ -193,7 +193,8 @@ bool TEntryConverter::ShortMessage() {
     }
     // Room for the longest copies below: the name and its copy width, ":",
     // the message as MarkSpan bytes, CR LF.
-    const std::span<char> room = Output.Free(Name.size() + NameCopy + 1 + MarkSpan + OutputLineBreak.size());
+    const std::span<char> room =
+        Output.Free(Name.size() + NameCopy + sizeof NameSeparator + MarkSpan + OutputLineBreak.size());
     char* out = PutName(room.data());
     if (static_cast<std::size_t>(End - message) >= MarkSpan)
         std::memcpy(out, message, MarkSpan);
@@ -440,7 +441,7 @@ inline char* TEntryConverter::PutName(char* Out) {
 // Writes the name and ":".
 void TEntryConverter::BeginEntry() {
     if (Name.size() <= FastNameLimit) {
-        const std::span<char> room = Output.Free(Name.size() + NameCopy + 1);
+        const std::span<char> room = Output.Free(Name.size() + NameCopy + sizeof NameSeparator);
         Output.Filled(PutName(room.data()));
     } else {
         Output.WriteVerbatim(Name);
