@@ -70,6 +70,12 @@ constexpr TWord MaskOf(std::string_view Tag) {
     return std::bit_cast<TWord>(bytes);
 }
 
+// Constants, so that no word is built at run time.
+constexpr TWord PartyWord = WordOf(PartyTag);
+constexpr TWord PartyMask = MaskOf(PartyTag);
+constexpr TWord PublicWord = WordOf(PublicTag);
+constexpr TWord PublicMask = MaskOf(PublicTag);
+
 }  // namespace logrules_detail
 
 // Which tag the bytes of a line from a "<" on begin with. Bytes reaches the
@@ -80,9 +86,9 @@ inline TTag TagAt(std::string_view Bytes) {
         // Both tags against one load of the window.
         TWord word;
         std::memcpy(&word, Bytes.data(), sizeof word);
-        if ((word & MaskOf(PartyTag)) == WordOf(PartyTag))
+        if ((word & PartyMask) == PartyWord)
             return TTag::Party;
-        return (word & MaskOf(PublicTag)) == WordOf(PublicTag) ? TTag::Public : TTag::None;
+        return (word & PublicMask) == PublicWord ? TTag::Public : TTag::None;
     }
     if (Bytes.starts_with(PartyTag))
         return TTag::Party;
