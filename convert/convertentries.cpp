@@ -9,10 +9,10 @@
 //
 // Most lines are shorter than MarkSpan bytes and lie whole in the block with
 // no CR but the one before their LF; they take the fast way. The block is
-// marked first, a bit for each line end (LF or CR) and each "<", MarkSpan
-// bytes at a time without a branch; a line's end and its tags are then read
-// off one window of marks, and a short message goes out with its name in
-// one piece. Every other line (one that runs past the end of the block,
+// marked a part at a time, a bit for each line end (LF or CR) and each "<",
+// MarkSpan bytes at a time without a branch; a line's end and its tags are
+// then read off one window of marks, and a short message goes out with its
+// name in one piece. Every other line (one that runs past the end of the block,
 // holds a CR within, or is long) takes the streamed way, which carries what
 // it has seen of the line across blocks and reads its bytes as if every CR
 // were gone. Both ways find bytes differently but judge them by the same
@@ -35,9 +35,9 @@ namespace {
 
 // Bytes covered by one word of marks, a bit each: the fast way's window.
 constexpr auto MarkSpan = static_cast<std::size_t>(MarkRun);
-// Words of marks made at once: a whole block as a file is read, a part of
-// a larger one held in memory.
-constexpr std::size_t MarkedWords = TTextInput::DefaultBlockSize / MarkSpan;
+// Words of marks made at once: 8 KiB of the block, whose bytes are then
+// still in the first-level cache as its lines are read off the marks.
+constexpr std::size_t MarkedWords = 128;
 // Copy widths: a short piece of a message, and a short name, go as this
 // many bytes at once, the bytes after them overwritten by what follows.
 constexpr std::size_t ShortCopy = 32;
@@ -232,8 +232,8 @@ bool TEntryConverter::Refill() {
 }
 
 // Marks up to MarkedWords words of the block from From on. Each byte of the
-// block is looked at once, MarkSpan at a time without a branch; lines are
-// then found by a shift and a bit search, mostly within one word.
+// block is looked at about once, MarkSpan at a time without a branch; lines
+// are then found by a shift and a bit search, mostly within one word.
 void TEntryConverter::MarkFrom(const char* From) {
     MarksBase = From;
     MarkedBytes = std::min(static_cast<std::size_t>(End - From), MarkedWords * MarkSpan);

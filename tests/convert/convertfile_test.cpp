@@ -233,9 +233,9 @@ TEST(ConvertEntries, ConvertsFromMemory) {
     EXPECT_EQ(converted, "A:a\r\n");
 }
 
-// A block larger than the converter marks at once (a log held in memory, or
-// read in large blocks): its lines run on past the marked part, which is
-// marked anew from there. Lines of every length, short and long headers and
+// A block many times larger than the part the converter marks at once (a
+// log held in memory, or read in large blocks): its lines run on past each
+// marked part, which is marked anew from there. Lines of every length, short and long headers and
 // messages, CRs within, remarks and noise, all shifted by every distance
 // up to more than the longest line, so that the end of a marked part falls
 // on every byte of every kind of line, a tag and a line break too.
