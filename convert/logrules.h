@@ -29,7 +29,8 @@ constexpr std::string_view PublicTag = "<Public>";
 // match can only start again at one.
 constexpr char TagOpen = '<';
 static_assert(PartyTag[0] == TagOpen && PublicTag[0] == TagOpen);
-static_assert(PartyTag.find(TagOpen, 1) == std::string_view::npos && PublicTag.find(TagOpen, 1) == std::string_view::npos);
+static_assert(PartyTag.find(TagOpen, 1) == std::string_view::npos &&
+              PublicTag.find(TagOpen, 1) == std::string_view::npos);
 // Bytes from a "<" on that tell which tag, if any, begins there.
 constexpr std::size_t TagWindow = std::max(PartyTag.size(), PublicTag.size());
 
