@@ -12,11 +12,11 @@
 // marked a part at a time, a bit for each line end (LF or CR) and each "<",
 // MarkSpan bytes at a time without a branch; a line's end and its tags are
 // then read off one window of marks, and a short message goes out with its
-// name in one piece. Every other line (one that runs past the end of the block,
-// holds a CR within, or is long) takes the streamed way, which carries what
-// it has seen of the line across blocks and reads its bytes as if every CR
-// were gone. Both ways find bytes differently but judge them by the same
-// rules, those of logrules.h.
+// name in one piece. Every other line (one that runs past the end of the
+// block, holds a CR within, or is long) takes the streamed way, which
+// carries what it has seen of the line across blocks and reads its bytes as
+// if every CR were gone. The two ways find bytes differently but judge them
+// by the same rules, those of logrules.h.
 
 #include <algorithm>
 #include <array>
