@@ -85,7 +85,7 @@ inline const char* FindFirstOf(const char* From, const char* To) {
 // Any byte from Floor on may be read as well: a short run before To then
 // still takes one comparison of sixteen bytes instead of a loop.
 template <char Wanted>
-inline const char* FindLast(const char* Floor, const char* From, const char* To) {
+inline const char* FindLast([[maybe_unused]] const char* Floor, const char* From, const char* To) {
 #if TAVIMOR_SCAN_SSE2
     while (To > From && To - Floor >= ScanVector) {
         const char* const base = To - ScanVector;
