@@ -7,15 +7,16 @@
 // one block or holds a CR before its end: memory stays the fixed buffers
 // plus the longest such header, however long the messages and other lines.
 //
-// Most lines are shorter than 64 bytes and lie whole in the block with no
-// CR but the one before their LF; they take the fast way. The block is
-// marked first, a bit for each line end (LF or CR) and each "<", 64 bytes
-// at a time without a branch; a line's end and its tags are then read off
-// one 64-bit window, and a short message goes out with its name in one
-// piece. Every other line (one that runs past the end of the block, holds a
-// CR within, or is long) takes the streamed way, which carries what it has
-// seen of the line across blocks and reads its bytes as if every CR were
-// gone, as the rules of a log say.
+// Most lines are shorter than MarkSpan bytes and lie whole in the block with
+// no CR but the one before their LF; they take the fast way. The block is
+// marked a part at a time, a bit for each line end (LF or CR) and each "<",
+// MarkSpan bytes at a time without a branch; a line's end and its tags are
+// then read off one window of marks, and a short message goes out with its
+// name in one piece. Every other line (one that runs past the end of the
+// block, holds a CR within, or is long) takes the streamed way, which
+// carries what it has seen of the line across blocks and reads its bytes as
+// if every CR were gone. The two ways find bytes differently but judge them
+// by the same rules, those of logrules.h.
 
 #include <algorithm>
 #include <array>
@@ -28,56 +29,51 @@
 
 #include "bytescan.h"
 #include "convertfile.h"
+#include "logrules.h"
 
 namespace {
 
-constexpr std::string_view PartyTag = "<Party>";
-constexpr std::string_view PublicTag = "<Public>";
-// The name field starts this many bytes after the first byte of the tag, for
-// both tags: "<Party>" and two bytes more, "<Public>" and one byte more.
-constexpr std::size_t NameFieldOffset = 9;
-// "（", the full-width opening parenthesis, in code page 932.
-constexpr unsigned char FullWidthParenLead = 0x81;
-constexpr unsigned char FullWidthParenTrail = 0x69;
+// Bytes covered by one word of marks, a bit each: the fast way's window.
+constexpr auto MarkSpan = static_cast<std::size_t>(MarkRun);
+// Words of marks made at once: 8 KiB of the block, whose bytes are then
+// still in the first-level cache as its lines are read off the marks.
+constexpr std::size_t MarkedWords = 128;
+// Copy widths: a short piece of a message, and a short name, go as this
+// many bytes at once, the bytes after them overwritten by what follows.
+constexpr std::size_t ShortCopy = 32;
+constexpr std::size_t NameCopy = 16;
+// The longest name the fast way writes in one piece with its message;
+// bounds what it asks of the output buffer.
+constexpr std::size_t FastNameLimit = 256;
 
-constexpr int NoByte = -1;
+// The bytes of a line from a "<" on, CRs left out, gathered by the streamed
+// way until they are enough to tell whether a tag begins there.
+class TTagWindow {
+public:
+    bool Empty() const { return Size == 0; }
+    bool Full() const { return Size == Bytes.size(); }
+    void Push(char Byte) { Bytes[Size++] = Byte; }
+    std::string_view View() const { return {Bytes.data(), Size}; }
+    // Drops the "<" at the start and whatever follows up to the next one,
+    // where the next tag may begin.
+    void PassFirst() {
+        const char* const next = FindFirstOfPlain<TagOpen>(Bytes.data() + 1, Bytes.data() + Size);
+        Size = static_cast<std::size_t>(Bytes.data() + Size - next);
+        std::memmove(Bytes.data(), next, Size);
+    }
+    void Clear() { Size = 0; }
 
-std::uint64_t Load8(const char* Bytes) {
-    std::uint64_t word;
-    std::memcpy(&word, Bytes, sizeof word);
-    return word;
-}
-
-// Eight bytes as one word, in memory order.
-constexpr std::uint64_t WordOf(const char (&Bytes)[9]) {
-    return std::bit_cast<std::uint64_t>(std::array<char, 8>{Bytes[0], Bytes[1], Bytes[2], Bytes[3], Bytes[4], Bytes[5],
-                                                            Bytes[6], Bytes[7]});
-}
-
-// The tags as words, "<Party>" with the byte after it masked out.
-constexpr std::uint64_t PartyWord = WordOf("<Party>\0");
-constexpr std::uint64_t PartyMask = WordOf("\xff\xff\xff\xff\xff\xff\xff\0");
-constexpr std::uint64_t PublicWord = WordOf("<Public>");
-
-// The speaker's name: the name field up to its last "(".
-std::string_view NameIn(std::string_view Field) { return Field.substr(0, Field.rfind('(')); }
-
-// How many bytes of Tag end the bytes seen so far, after Seen of them did
-// and Byte came. "<" stands only at the start of either tag, so a broken
-// match can only start again at a "<".
-std::size_t MatchOn(std::size_t Seen, char Byte, std::string_view Tag) {
-    if (Byte == Tag[Seen])
-        return Seen + 1;
-    return Byte == '<' ? 1 : 0;
-}
+private:
+    std::array<char, TagWindow> Bytes{};
+    std::size_t Size = 0;
+};
 
 class TEntryConverter {
 public:
     TEntryConverter(TTextInput& AInput, TTextOutput& AOutput, const ConversionOptions& Options)
         : Input(AInput),
           Output(AOutput),
-          Party(Options.PartySelected()),
-          Public(Options.PublicSelected()),
+          Header(Options.PartySelected(), Options.PublicSelected()),
           ExceptPlSay(Options.ExceptPlSay),
           BlockStart(AInput.BlockBegin()),
           Next(AInput.BlockBegin()),
@@ -91,8 +87,8 @@ public:
 private:
     enum class TLine { Header, Other, Ended };
 
-    // The line ends (LF or CR) and the "<" among the 64 bytes from a place
-    // in the block, a bit per byte; none past the block's end.
+    // The line ends (LF or CR) and the "<" among the MarkSpan bytes from a
+    // place in the block, a bit per byte; none past the block's end.
     struct TMarks {
         std::uint64_t Ends;
         std::uint64_t Tags;
@@ -107,22 +103,21 @@ private:
     int PeekContentByte();
     void CopyRestOfLine();
     void SkipRestOfLine();
+    char* PutName(char* Out);
     void BeginEntry();
     bool Refill();
 
     TTextInput& Input;
     TTextOutput& Output;
-    const bool Party;
-    const bool Public;
+    const THeaderRule Header;
     const bool ExceptPlSay;
     // The input's current block, and its unread bytes from Next on.
     const char* BlockStart;
     const char* Next;
     const char* End;
     // Where the line ends and the "<" stand among the MarkedBytes bytes
-    // of the block from MarksBase on, a bit per byte, 64 to a word; the
-    // word after the last is zero.
-    static constexpr std::size_t MarkedWords = 1024;
+    // of the block from MarksBase on, a bit per byte, MarkSpan to a word;
+    // the word after the last is zero.
     const char* MarksBase = BlockStart;
     std::size_t MarkedBytes = 0;
     std::array<std::uint64_t, MarkedWords + 1> EndMarks{};
@@ -131,13 +126,33 @@ private:
     // NameInBlock, otherwise in Held.
     std::string_view Name;
     bool NameInBlock = false;
-    // A header taken the streamed way, from its name field on.
+    // A header taken the streamed way, from its tag on.
     std::string Held;
     // The number the next output line takes; a 64-bit count cannot wrap on
     // any log.
     std::int64_t Line = 1;
 };
 
+// What each byte of the log comes to:
+//
+//   byte(s)               where                       what happens
+//   CR                    anywhere                    dropped, as if never there
+//   LF                    anywhere                    ends the line; out as CR LF
+//   "<Party>"             a line read for a header    the first one makes it a header
+//                                                     where party is selected
+//   "<Public>"            a line read for a header    the first one makes it a header
+//                                                     where public is selected and
+//                                                     no party tag counts
+//   9th after the "<"     a header                    begins the name field (empty
+//                                                     where the line ends first)
+//   last "("              the name field              ends the name
+//   any                   the line after a header     the message, taken whole,
+//                                                     never read for tags
+//   "(" or 0x81 0x69      first of a message          with ExceptPlSay: entry dropped
+//   LF or end of input    first of a message          with ExceptPlSay: invalid entry
+//   end of input          in a line read for a header the line is no header
+//   end of input          in a message                ends it as a line break would
+//   any other             anywhere                    passes unchanged
 void TEntryConverter::Run() {
     // After a failed write nothing more can reach the output: reading on
     // would only delay the report.
@@ -149,57 +164,47 @@ void TEntryConverter::Run() {
     }
 }
 
-// The fast way for the usual message: shorter than 64 bytes, in the block
-// with its line break, no CR but the one before its LF, after a header in
-// the block. The entry goes to the output in one piece, name, ":",
-// message and CR LF, each copied as whole vectors. False, with nothing
+// The fast way for the usual message: shorter than MarkSpan bytes, in the
+// block with its line break, no CR but the one before its LF, after a
+// header in the block. The entry goes to the output in one piece, name,
+// ":", message and CR LF, each copied as whole vectors. False, with nothing
 // read or written, for any other message.
 bool TEntryConverter::ShortMessage() {
     const char* const message = Next;
-    if (!NameInBlock || Name.size() > 256)
+    if (!NameInBlock || Name.size() > FastNameLimit)
         return false;
     const std::uint64_t ends = MarksAt(message).Ends;
     if (ends == 0)
         return false;
-    const int size = std::countr_zero(ends);
-    const char* lf = message + size;
-    if (*lf == '\r') {
-        if (lf + 1 == End || lf[1] != '\n')
-            return false;
-        ++lf;
-    }
+    const auto size = static_cast<std::size_t>(std::countr_zero(ends));
+    const char* const lf = LineBreakAt(message + size, End);
+    if (lf == nullptr)
+        return false;
     if (ExceptPlSay) {
+        // The streamed way reports the empty message.
         if (size == 0)
             return false;
-        const auto first = static_cast<unsigned char>(message[0]);
-        if (first == '(' || (first == FullWidthParenLead && size >= 2 &&
-                             static_cast<unsigned char>(message[1]) == FullWidthParenTrail)) {
+        if (IsPlayerRemark(static_cast<unsigned char>(message[0]),
+                           size > 1 ? static_cast<unsigned char>(message[1]) : LineBreak)) {
             Next = lf + 1;
             NameInBlock = false;
             return true;
         }
     }
-    // Room for the longest copies below: the name as 16 bytes or whole,
-    // ":", the message as 64 bytes, CR LF.
-    const std::span<char> room = Output.Free(Name.size() + 16 + 1 + 64 + 2);
-    char* out = room.data();
-    if (Name.size() <= 16 && End - Name.data() >= 16)
-        std::memcpy(out, Name.data(), 16);
+    // Room for the longest copies below: the name and its copy width, ":",
+    // the message as MarkSpan bytes, CR LF.
+    const std::span<char> room =
+        Output.Free(Name.size() + NameCopy + sizeof NameSeparator + MarkSpan + OutputLineBreak.size());
+    char* out = PutName(room.data());
+    if (static_cast<std::size_t>(End - message) >= MarkSpan)
+        std::memcpy(out, message, MarkSpan);
     else
-        std::memcpy(out, Name.data(), Name.size());
-    out += Name.size();
-    *out++ = ':';
-    if (End - message >= 64)
-        std::memcpy(out, message, 64);
-    else
-        std::memcpy(out, message, static_cast<std::size_t>(size));
+        std::memcpy(out, message, size);
     out += size;
-    out[0] = '\r';
-    out[1] = '\n';
-    Output.Filled(out + 2);
+    std::memcpy(out, OutputLineBreak.data(), OutputLineBreak.size());
+    Output.Filled(out + OutputLineBreak.size());
     ++Line;
     Next = lf + 1;
-    NameInBlock = false;
     return true;
 }
 
@@ -226,16 +231,24 @@ bool TEntryConverter::Refill() {
     return true;
 }
 
-// Marks up to 64 KiB of the block from From on. Each byte of the block is
-// looked at once, 64 at a time without a branch; lines are then found by
-// a shift and a bit search, mostly within one word.
+// Marks up to MarkedWords words of the block from From on. Each byte of the
+// block is looked at about once, MarkSpan at a time without a branch; lines
+// are then found by a shift and a bit search, mostly within one word.
 void TEntryConverter::MarkFrom(const char* From) {
     MarksBase = From;
-    MarkedBytes = std::min(static_cast<std::size_t>(End - From), MarkedWords * 64);
+    MarkedBytes = std::min(static_cast<std::size_t>(End - From), MarkedWords * MarkSpan);
     std::size_t word = 0;
-    for (std::size_t at = 0; at < MarkedBytes; at += 64, ++word) {
-        EndMarks[word] = MarksIn64<'\n', '\r'>(From + at, From + MarkedBytes);
-        TagMarks[word] = MarksIn64<'<'>(From + at, From + MarkedBytes);
+    std::size_t at = 0;
+    for (; MarkedBytes - at >= MarkSpan; at += MarkSpan, ++word) {
+        const std::uint64_t ends = MarksInWhole64<LineBreak, DroppedByte>(From + at);
+        const std::uint64_t tags = MarksInWhole64<TagOpen>(From + at);
+        EndMarks[word] = ends;
+        TagMarks[word] = tags;
+    }
+    if (at != MarkedBytes) {
+        EndMarks[word] = MarksIn64<LineBreak, DroppedByte>(From + at, From + MarkedBytes);
+        TagMarks[word] = MarksIn64<TagOpen>(From + at, From + MarkedBytes);
+        ++word;
     }
     EndMarks[word] = TagMarks[word] = 0;
 }
@@ -244,28 +257,26 @@ inline TEntryConverter::TMarks TEntryConverter::MarksAt(const char* From) {
     if (From == End)
         return {0, 0};
     auto offset = static_cast<std::size_t>(From - MarksBase);
-    // Marked anew where the 64 bytes run past the marked ones and on in the
+    // Marked anew where the window runs past the marked bytes and on in the
     // block.
-    if (offset + 64 > MarkedBytes && MarksBase + MarkedBytes != End) {
+    if (offset + MarkSpan > MarkedBytes && MarksBase + MarkedBytes != End) {
         MarkFrom(From);
         offset = 0;
     }
-    const std::size_t word = offset / 64;
-    const unsigned bit = offset % 64;
+    const std::size_t word = offset / MarkSpan;
+    const unsigned bit = offset % MarkSpan;
     // The bits of this word from bit on, then those of the next word; two
-    // shifts, as one of 64 places would be undefined when bit is 0.
-    return {(EndMarks[word] >> bit) | (EndMarks[word + 1] << 1 << (63 - bit)),
-            (TagMarks[word] >> bit) | (TagMarks[word + 1] << 1 << (63 - bit))};
+    // shifts, as one of MarkSpan places would be undefined when bit is 0.
+    return {(EndMarks[word] >> bit) | (EndMarks[word + 1] << 1 << (MarkSpan - 1 - bit)),
+            (TagMarks[word] >> bit) | (TagMarks[word + 1] << 1 << (MarkSpan - 1 - bit))};
 }
 
 // Writes the bytes of [From, To), which lie in the block.
 inline void TEntryConverter::CopyOut(const char* From, const char* To) {
     const auto size = static_cast<std::size_t>(To - From);
-    // A short piece goes as 32 bytes at once, the bytes after it
-    // overwritten by what follows.
-    if (size <= 32 && End - From >= 32) {
-        const std::span<char> room = Output.Free(64);
-        std::memcpy(room.data(), From, 32);
+    if (size <= ShortCopy && static_cast<std::size_t>(End - From) >= ShortCopy) {
+        const std::span<char> room = Output.Free(ShortCopy);
+        std::memcpy(room.data(), From, ShortCopy);
         Output.Filled(room.data() + size);
     } else {
         Output.WriteVerbatim(From, size);
@@ -273,79 +284,52 @@ inline void TEntryConverter::CopyOut(const char* From, const char* To) {
 }
 
 // Reads lines up to and including the next header of a selected channel,
-// and sets Name. False when the input ends first: a last line without a
-// line break is never taken as a header.
+// and sets Name. False when the input ends first.
 bool TEntryConverter::NextHeader() {
     NameInBlock = false;
     for (;;) {
         const char* p = Next;
-        const char* const e = End;
         // The fast way, line after line within the block, for lines shorter
-        // than 64 bytes with no CR but the one before their LF.
-        while (p != e) {
+        // than MarkSpan bytes with no CR but the one before their LF.
+        while (p != End) {
             const char* const line = p;
             const TMarks marks = MarksAt(line);
             if (marks.Ends == 0)
                 break;
             const int endAt = std::countr_zero(marks.Ends);
             const char* const contentEnd = line + endAt;
-            const char* lf = contentEnd;
-            if (*lf == '\r') {
-                if (lf + 1 == e || lf[1] != '\n')
-                    break;
-                ++lf;
-            }
+            const char* const lf = LineBreakAt(contentEnd, End);
+            if (lf == nullptr)
+                break;
             p = lf + 1;
-            // The tags: the party tag wins wherever it stands, the public one
-            // counts where there is none. A tag holds no line end, so one
-            // that fits before the line's end lies in the line.
+            // A tag holds no line end, so one that starts before the line's
+            // end lies in the line.
             const char* tag = nullptr;
             const char* publicTag = nullptr;
             for (std::uint64_t at = marks.Tags & ((std::uint64_t{1} << endAt) - 1); at != 0; at &= at - 1) {
                 const char* const candidate = line + std::countr_zero(at);
-                const auto room = static_cast<std::size_t>(contentEnd - candidate);
-                // Both tags against one load of eight bytes where the block
-                // has them.
-                bool party, pub;
-                if (End - candidate >= 8) {
-                    const std::uint64_t bytes = Load8(candidate);
-                    party = room >= PartyTag.size() && (bytes & PartyMask) == PartyWord;
-                    pub = room >= PublicTag.size() && bytes == PublicWord;
-                } else {
-                    party = room >= PartyTag.size() && std::memcmp(candidate, PartyTag.data(), PartyTag.size()) == 0;
-                    pub = room >= PublicTag.size() && std::memcmp(candidate, PublicTag.data(), PublicTag.size()) == 0;
-                }
-                if (Party && party) {
+                const auto take = Header.Take(
+                    TagAt({candidate, static_cast<std::size_t>(contentEnd - candidate)}), publicTag != nullptr);
+                if (take == THeaderRule::TTake::ForGood) {
                     tag = candidate;
                     break;
                 }
-                if (Public && publicTag == nullptr && pub) {
+                if (take == THeaderRule::TTake::ForNow)
                     publicTag = candidate;
-                    if (!Party) {
-                        tag = candidate;
-                        break;
-                    }
-                }
             }
             if (tag == nullptr)
                 tag = publicTag;
             if (tag != nullptr) {
-                // The name field, empty when the line ends first, up to its
-                // last "(".
-                const char* const field =
-                    static_cast<std::size_t>(contentEnd - tag) > NameFieldOffset ? tag + NameFieldOffset : contentEnd;
-                const char* const paren = FindLast<'('>(BlockStart, field, contentEnd);
-                Name = std::string_view(field, static_cast<std::size_t>((paren ? paren : contentEnd) - field));
+                Name = NameIn(NameField({tag, static_cast<std::size_t>(contentEnd - tag)}), BlockStart);
                 NameInBlock = true;
                 Next = p;
                 return true;
             }
-            continue;
         }
         // The line that stopped the fast way, if any, is read the streamed
         // way: a long one, one that runs past the block, one with a CR within.
         Next = p;
-        if (p == e) {
+        if (p == End) {
             if (!Refill())
                 return false;
             continue;
@@ -363,68 +347,63 @@ bool TEntryConverter::NextHeader() {
 
 // Reads one line from Next, across as many blocks as it takes, and tells
 // whether it was a header of a selected channel (Name is then set, in
-// Held). The tags are matched byte by byte as they come, CRs left out, so
-// that a tag split by a CR or by the end of a block is still found; the
-// runs of bytes in between, which cannot start a tag, are passed over or,
-// inside the name field, appended whole.
+// Held). Runs of bytes that cannot start a tag are passed over or, once a
+// tag is taken, appended to Held whole; from a "<" on the bytes, CRs left
+// out, gather in a window until it tells whether a tag begins there, so
+// that a tag split by a CR or by the end of a block is still found. A line
+// that the input ends before its LF is no header.
 TEntryConverter::TLine TEntryConverter::StreamedLine() {
     Held.clear();
-    // How many bytes of each tag end what has been read of the line.
-    std::size_t partySeen = 0;
-    std::size_t publicSeen = 0;
-    bool partyFound = false;
-    bool publicFound = false;
-    // Bytes of the line still to come before the name field starts.
-    std::size_t toField = 0;
+    bool taken = false;
+    bool publicTaken = false;
+    bool seeking = Header.Seeking(publicTaken);
+    TTagWindow window;
+    // Judges the tag, if any, that the window begins with, and passes it.
+    const auto judge = [&] {
+        const THeaderRule::TTake take = Header.Take(TagAt(window.View()), publicTaken);
+        if (take != THeaderRule::TTake::No) {
+            Held.assign(window.View());
+            taken = true;
+            publicTaken = publicTaken || take == THeaderRule::TTake::ForNow;
+            seeking = take == THeaderRule::TTake::ForNow && Header.Seeking(publicTaken);
+        }
+        if (seeking)
+            window.PassFirst();
+        else
+            window.Clear();
+    };
     for (;;) {
         const char* p = Next;
-        const char* const e = End;
-        while (p != e) {
-            const bool seeking = (Party && !partyFound) || (Public && !publicFound && !partyFound);
-            const bool inField = partyFound || publicFound;
-            if (partySeen == 0 && publicSeen == 0 && toField == 0) {
-                const char* const stop = seeking ? FindFirstOf<'<', '\r', '\n'>(p, e) : FindFirstOf<'\r', '\n'>(p, e);
-                if (inField)
+        while (p != End) {
+            if (window.Empty()) {
+                const char* const stop = seeking ? FindFirstOf<TagOpen, DroppedByte, LineBreak>(p, End)
+                                                 : FindFirstOf<DroppedByte, LineBreak>(p, End);
+                if (taken)
                     Held.append(p, stop);
                 p = stop;
-                if (p == e)
+                if (p == End)
                     break;
             }
             const char c = *p++;
-            if (c == '\n') {
+            if (c == LineBreak) {
+                // What the window holds runs to the line's end.
+                while (!window.Empty())
+                    judge();
                 Next = p;
-                if (!inField)
+                if (!taken)
                     return TLine::Other;
-                Name = NameIn(Held);
+                Name = NameIn(NameField(Held), Held.data());
                 return TLine::Header;
             }
-            if (c == '\r')
+            if (c == DroppedByte)
                 continue;
-            if (toField > 0)
-                --toField;
-            else if (inField)
+            if (taken)
                 Held.push_back(c);
-            if (Party && !partyFound) {
-                partySeen = MatchOn(partySeen, c, PartyTag);
-                if (partySeen == PartyTag.size()) {
-                    partyFound = true;
-                    partySeen = publicSeen = 0;
-                    Held.clear();
-                    toField = NameFieldOffset - PartyTag.size();
-                    continue;
-                }
-            }
-            if (Public && !publicFound && !partyFound) {
-                publicSeen = MatchOn(publicSeen, c, PublicTag);
-                if (publicSeen == PublicTag.size()) {
-                    publicFound = true;
-                    publicSeen = 0;
-                    Held.clear();
-                    toField = NameFieldOffset - PublicTag.size();
-                }
-            }
+            window.Push(c);
+            if (window.Full())
+                judge();
         }
-        Next = e;
+        Next = End;
         if (!Refill())
             return TLine::Ended;
     }
@@ -435,7 +414,7 @@ TEntryConverter::TLine TEntryConverter::StreamedLine() {
 // end of the input.
 int TEntryConverter::PeekContentByte() {
     for (;;) {
-        while (Next != End && *Next == '\r')
+        while (Next != End && *Next == DroppedByte)
             ++Next;
         if (Next != End)
             return static_cast<unsigned char>(*Next);
@@ -444,20 +423,31 @@ int TEntryConverter::PeekContentByte() {
     }
 }
 
+// Copies the name and ":" to Out, which has room for the name, NameCopy
+// bytes more and ":"; returns where they end. A short name in the block is
+// copied as NameCopy bytes at once, the bytes after it overwritten by what
+// follows.
+inline char* TEntryConverter::PutName(char* Out) {
+    if (NameInBlock && Name.size() <= NameCopy && static_cast<std::size_t>(End - Name.data()) >= NameCopy)
+        std::memcpy(Out, Name.data(), NameCopy);
+    else
+        std::memcpy(Out, Name.data(), Name.size());
+    Out += Name.size();
+    *Out++ = NameSeparator;
+    NameInBlock = false;
+    return Out;
+}
+
 // Writes the name and ":".
 void TEntryConverter::BeginEntry() {
-    // A short name in the block is copied as sixteen bytes at once, the
-    // bytes after it overwritten by what follows.
-    if (NameInBlock && Name.size() < 16 && End - Name.data() >= 16) {
-        const std::span<char> room = Output.Free(32);
-        std::memcpy(room.data(), Name.data(), 16);
-        room[Name.size()] = ':';
-        Output.Filled(room.data() + Name.size() + 1);
+    if (Name.size() <= FastNameLimit) {
+        const std::span<char> room = Output.Free(Name.size() + NameCopy + sizeof NameSeparator);
+        Output.Filled(PutName(room.data()));
     } else {
         Output.WriteVerbatim(Name);
-        Output.WriteVerbatim(":", 1);
+        Output.WriteVerbatim(&NameSeparator, 1);
+        NameInBlock = false;
     }
-    NameInBlock = false;
 }
 
 // The line after a header is its message, whatever it holds; at the end of
@@ -466,23 +456,16 @@ void TEntryConverter::Message() {
     if (ExceptPlSay) {
         // The first byte or two decide, before anything is written.
         const int first = PeekContentByte();
-        if (first == NoByte || first == '\n')
+        if (first == NoByte || first == LineBreak)
             throw TInvalidEntry{Line};
-        if (first == '(') {
+        ++Next;
+        if (IsPlayerRemark(static_cast<unsigned char>(first), PeekContentByte())) {
             SkipRestOfLine();
             return;
         }
-        if (first == FullWidthParenLead) {
-            ++Next;
-            if (PeekContentByte() == FullWidthParenTrail) {
-                SkipRestOfLine();
-                return;
-            }
-            BeginEntry();
-            Output.WriteVerbatim("\x81", 1);
-        } else {
-            BeginEntry();
-        }
+        BeginEntry();
+        const char firstByte = static_cast<char>(first);
+        Output.WriteVerbatim(&firstByte, 1);
     } else {
         BeginEntry();
     }
@@ -498,24 +481,25 @@ void TEntryConverter::CopyRestOfLine() {
         while (p != End) {
             const std::uint64_t ends = MarksAt(p).Ends;
             if (ends == 0) {
-                // No line end among the next 64 bytes.
-                const char* const to = End - p > 64 ? p + 64 : End;
+                // No line end in the window.
+                const char* const to = static_cast<std::size_t>(End - p) > MarkSpan ? p + MarkSpan : End;
                 CopyOut(p, to);
                 p = to;
                 continue;
             }
             const char* const hit = p + std::countr_zero(ends);
             CopyOut(p, hit);
-            if (*hit == '\n' || (hit + 1 != End && hit[1] == '\n')) {
-                Output.WriteVerbatim("\r\n", 2);
-                Next = hit + (*hit == '\n' ? 1 : 2);
+            if (const char* const lf = LineBreakAt(hit, End)) {
+                Output.WriteVerbatim(OutputLineBreak);
+                Next = lf + 1;
                 return;
             }
+            // A CR within the line, or at the block's end: dropped.
             p = hit + 1;
         }
         Next = End;
         if (!Refill()) {
-            Output.WriteVerbatim("\r\n", 2);
+            Output.WriteVerbatim(OutputLineBreak);
             return;
         }
     }
@@ -523,7 +507,7 @@ void TEntryConverter::CopyRestOfLine() {
 
 void TEntryConverter::SkipRestOfLine() {
     for (;;) {
-        const char* const lf = FindFirstOf<'\n'>(Next, End);
+        const char* const lf = FindFirstOf<LineBreak>(Next, End);
         if (lf != End) {
             Next = lf + 1;
             return;

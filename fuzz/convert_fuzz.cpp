@@ -6,7 +6,10 @@
 // block size (its high four bits, from TinyBlocks); the rest is the log.
 // Each log is converted twice, as one block and in blocks of that size, so
 // that block ends fall on every position relative to CR, LF, the tags and
-// "(", and whole short lines fit in one block as well as not.
+// "(", and whole short lines fit in one block as well as not. A third time
+// it follows a long line that changes nothing of the output, in one block:
+// the end of the part of the block that the converter marks first then
+// falls within the log's first bytes, where its last byte chooses.
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +23,8 @@ namespace {
 
 // fuzz/make-seeds.py knows this table too.
 constexpr std::size_t TinyBlocks[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 16, 23, 32, 64};
+// How much of a block the converter marks at once.
+constexpr std::size_t MarkedPart = 8 * 1024;
 
 struct TModelResult {
     std::string Output;
@@ -92,9 +97,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
     const TModelResult expected = Model(log, options);
     const std::size_t tinyBlock = TinyBlocks[Data[0] >> 4];
-    for (std::size_t blockSize : {std::size_t{0}, tinyBlock}) {
+    // A line that is no header, ending a few bytes before the end of the
+    // first marked part.
+    std::string behindALine(MarkedPart - 1 - Data[Size - 1], 'x');
+    behindALine += '\n';
+    behindALine += log;
+    const struct {
+        std::string_view Log;
+        std::size_t BlockSize;
+    } conversions[] = {{log, 0}, {log, tinyBlock}, {behindALine, 0}};
+    for (const auto& [convertedLog, blockSize] : conversions) {
         std::string converted;
-        TTextInput input = TTextInput::FromMemory(log, blockSize);
+        TTextInput input = TTextInput::FromMemory(convertedLog, blockSize);
         TTextOutput output = TTextOutput::ToMemory(converted);
         std::int64_t invalidLine = 0;
         try {

@@ -58,6 +58,10 @@ TEST_F(TByteScan, MarksIn64MarkEachByteOfTheRun) {
         }
         ASSERT_EQ((MarksIn64<'\n', '\r'>(From, To)), expectedEnds);
         ASSERT_EQ(MarksIn64<'\0'>(From, To), expectedNul);
+        if (To - From >= 64) {
+            ASSERT_EQ((MarksInWhole64<'\n', '\r'>(From)), expectedEnds);
+            ASSERT_EQ(MarksInWhole64<'\0'>(From), expectedNul);
+        }
     });
 }
 

@@ -233,4 +233,47 @@ TEST(ConvertEntries, ConvertsFromMemory) {
     EXPECT_EQ(converted, "A:a\r\n");
 }
 
+// A block many times larger than the part the converter marks at once (a
+// log held in memory, or read in large blocks): its lines run on past each
+// marked part, which is marked anew from there. Lines of every length, short and long headers and
+// messages, CRs within, remarks and noise, all shifted by every distance
+// up to more than the longest line, so that the end of a marked part falls
+// on every byte of every kind of line, a tag and a line break too.
+TEST(ConvertEntries, BlockLargerThanItsMarks) {
+    std::string body;
+    std::string expected;
+    for (int i = 0; body.size() < 140 * 1024; ++i) {
+        const std::string name = "N" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 70), 'n');
+        std::string message = "m" + std::string(static_cast<std::size_t>(i * 7 % 150), static_cast<char>('a' + i % 26));
+        if (i % 5 == 0)
+            message += "x\ry";
+        const std::string padding(static_cast<std::size_t>(i % 3), ' ');
+        body += padding + "12:00 <" + (i % 2 == 0 ? "Party>  " : "Public> ") + name + "(" + std::to_string(i) + ")\r\n";
+        if (i % 11 == 0) {
+            body += "(remark " + message + ")\r\n";
+        } else {
+            body += message + "\r\n";
+            std::erase(message, '\r');
+            expected += name + ":" + message + "\r\n";
+        }
+        if (i % 7 == 0)
+            body += std::string(static_cast<std::size_t>(i % 90), '-') + " <Guild>  G(1)\r\n";
+        if (i % 13 == 0)
+            body += "<Public>  <Par\rty>  " + name + "(1)\n(remark)\n";
+    }
+    constexpr std::size_t LongerThanAnyLine = 256;
+    for (std::size_t shift = 0; shift < LongerThanAnyLine; ++shift) {
+        const std::string log = std::string(shift, '-') + "\n" + body;
+        for (std::size_t blockSize : {std::size_t{0}, std::size_t{100'000}}) {
+            SCOPED_TRACE("shift " + std::to_string(shift) + ", block size " + std::to_string(blockSize));
+            TTextInput input = TTextInput::FromMemory(log, blockSize);
+            std::string converted;
+            TTextOutput output = TTextOutput::ToMemory(converted);
+            ConvertEntries(input, output, ExceptPlSay(Both));
+            EXPECT_TRUE(output.Close());
+            ASSERT_EQ(converted, expected);
+        }
+    }
+}
+
 }  // namespace
