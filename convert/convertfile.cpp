@@ -19,19 +19,31 @@ int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMess
     return ConvertFile(Path, Options, Box, alone);
 }
 
-int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box, TDropOutputs& Drop) {
-    const std::string errorCaption = "Error";
+namespace {
 
+// What a conversion tells the person when it is over.
+struct TOutcome {
+    TReportKind Kind;
+    std::string Text;
+    std::string Caption;
+    unsigned Style;
+};
+
+TOutcome Failure(const std::string& Text) { return {TReportKind::Failed, Text, "Error", BoxOk}; }
+
+// The whole conversion short of its report. Every file it opens, the
+// folder included, is closed when it returns: a report box may stay open
+// for hours, and meanwhile the person must be free to rename, move or
+// delete the folder and its files.
+TOutcome Convert(const std::string& Path, const ConversionOptions& Options, TDropOutputs& Drop) {
     // The input is opened in its folder, and the output is made in that very
     // folder: a folder renamed or swapped for a link meanwhile can never
     // send the output elsewhere.
     const TFolder folder(Path);
     const std::size_t nameStart = FileNameStart(Path);
     TTextInput input = TTextInput::FromFile(TInputFile(folder, Path.substr(nameStart)));
-    if (!input.IsOpen()) {
-        Box.Show(TReportKind::Failed, "ファイルのオープンに失敗しました", errorCaption, BoxOk);
-        return 0;
-    }
+    if (!input.IsOpen())
+        return Failure("ファイルのオープンに失敗しました");
 
     TTextOutput output(folder, OutputPath(Path).substr(nameStart));
     // Files, not names, are compared: a.log and A.LOG are one file where
@@ -50,8 +62,7 @@ int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMess
     if (!refusal.empty()) {
         output.Discard();
         input.Close();
-        Box.Show(TReportKind::Failed, refusal, errorCaption, BoxOk);
-        return 0;
+        return Failure(refusal);
     }
 
     std::string failure;
@@ -79,10 +90,15 @@ int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMess
         failure = "出力ファイルの書き込みに失敗しました";
     output.Discard();
 
-    if (!failure.empty()) {
-        Box.Show(TReportKind::Failed, failure, errorCaption, BoxOk);
-        return 0;
-    }
-    Box.Show(TReportKind::Completed, "コンバートが完了しました", "完了", BoxOk | BoxSetForeground);
-    return 1;
+    if (!failure.empty())
+        return Failure(failure);
+    return {TReportKind::Completed, "コンバートが完了しました", "完了", BoxOk | BoxSetForeground};
+}
+
+}  // namespace
+
+int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box, TDropOutputs& Drop) {
+    const TOutcome outcome = Convert(Path, Options, Drop);
+    Box.Show(outcome.Kind, outcome.Text, outcome.Caption, outcome.Style);
+    return outcome.Kind == TReportKind::Completed ? 1 : 0;
 }

@@ -33,8 +33,9 @@ private:
 // The ".log" file is replaced whole or not at all: it is the earlier file
 // until the new one is complete (or cut short by an invalid entry), and it
 // stays the earlier file when the conversion fails or is killed. It is in
-// place and both files are closed before the report appears, so a file
-// reported as done is complete on disk.
+// place, and both files and their folder are closed, before the report
+// appears: a file reported as done is complete on disk, and nothing is held
+// while the report waits.
 // Drop holds the outputs written so far in the same drop; an output that
 // one of them wrote from another input is not replaced.
 // Exceptions other than the conversion's own failures (std::bad_alloc)

@@ -175,6 +175,33 @@ TEST(ConvertFileOutput, NestedCallWhileTheReportIsOpenHasTheLastWord) {
     EXPECT_EQ(box.Reports, (std::vector<TReport>{Completed, Completed}));
 }
 
+// A report box may stay open for hours: whatever the conversion opened,
+// its folder included, is closed before the box appears, whatever it tells.
+TEST(ConvertFileOutput, NothingIsHeldWhileTheReportIsOpen) {
+    TScratchFolder dir;
+    dir.File("done.txt", OneEntry);
+    dir.Folder("folder.txt");
+    dir.File("refused.txt", OneEntry);
+    dir.Folder("refused.log");
+    dir.File("invalid.txt", "<Party>  A(1)\r\n\r\n");
+    struct TCase {
+        const char* Name;
+        TReport Report;
+    };
+    for (const TCase& c : {TCase{"done.txt", Completed}, TCase{"missing.txt", OpenFailed},
+                           TCase{"folder.txt", OpenFailed}, TCase{"refused.txt", CreateFailed},
+                           TCase{"invalid.txt", InvalidEntry(1)}}) {
+        SCOPED_TRACE(c.Name);
+        const int before = OpenHandleCount();
+        int whileOpen = -1;
+        TRecordingBox box;
+        box.OnShow = [&] { whileOpen = OpenHandleCount(); };
+        ConvertFile(dir / c.Name, ExceptPlSay(Both), box);
+        EXPECT_EQ(box.Reports, std::vector<TReport>{c.Report});
+        EXPECT_EQ(whileOpen, before);
+    }
+}
+
 // ---- one drop ---------------------------------------------------------------
 
 // Two different files of one drop that would give the same .log, on any

@@ -129,6 +129,32 @@ TEST(ConvertFileOnWindows, FolderThatAnotherProgramHoldsForDeletion) {
     EXPECT_EQ(ReadBytes(dir / "logs/chat.log"), Converted);
 }
 
+// While a report box is open the person may rename the folder, and then
+// remove it, whatever the report tells: nothing of the conversion holds it.
+TEST(ConvertFileOnWindows, FolderCanBeRenamedAndRemovedWhileTheReportIsOpen) {
+    struct TCase {
+        const char* Name;
+        TReport Report;
+    };
+    for (const TCase& c : {TCase{"chat.txt", Completed}, TCase{"missing.txt", OpenFailed}}) {
+        SCOPED_TRACE(c.Name);
+        TScratchFolder dir;
+        dir.File("logs/chat.txt", OneEntry);
+        TRecordingBox box;
+        DWORD renamed = ERROR_GEN_FAILURE;
+        bool removed = false;
+        box.OnShow = [&] {
+            renamed = ::MoveFileW(Long(dir / "logs").c_str(), Long(dir / "moved").c_str()) ? 0 : ::GetLastError();
+            RemoveAll(Long(dir / "moved"));
+            removed = !Exists(dir / "moved");
+        };
+        ConvertFile(dir / ("logs/" + std::string(c.Name)), Both, box);
+        EXPECT_EQ(box.Reports, std::vector<TReport>{c.Report});
+        EXPECT_EQ(renamed, 0u);
+        EXPECT_TRUE(removed);
+    }
+}
+
 // Paths of every spelling: "/" as separator, relative, drive-relative and
 // "\\?\" already.
 TEST(ConvertFileOnWindows, PathsOfEverySpelling) {
