@@ -52,9 +52,9 @@ int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::o
     // other's a.log, whether named together or found in one folder.
     TDropOutputs written;
     const TOptionsSource options = [&] { return commandLine.Options; };
-    const TConverter convert = [&](const std::string& Path, const ConversionOptions& Options) {
-        TConsoleBox box(Path, Out, Err);
-        const int result = ConvertFile(Path, Options, box, written);
+    const TConverter convert = [&](const TInputPath& Input, const ConversionOptions& Options) {
+        TConsoleBox box(Input.Path, Out, Err);
+        const int result = ConvertFile(Input, Options, box, written);
         if (result != 1)
             allCompleted = false;
         return result;

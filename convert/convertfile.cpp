@@ -31,6 +31,8 @@ struct TOutcome {
 
 TOutcome Failure(const std::string& Text) { return {TReportKind::Failed, Text, "Error", BoxOk}; }
 
+constexpr const char* OpenFailure = "ファイルのオープンに失敗しました";
+
 // The whole conversion short of its report. Every file it opens, the
 // folder included, is closed when it returns: a report box may stay open
 // for hours, and meanwhile the person must be free to rename, move or
@@ -43,7 +45,7 @@ TOutcome Convert(const std::string& Path, const ConversionOptions& Options, TDro
     const std::size_t nameStart = FileNameStart(Path);
     TTextInput input = TTextInput::FromFile(TInputFile(folder, Path.substr(nameStart)));
     if (!input.IsOpen())
-        return Failure("ファイルのオープンに失敗しました");
+        return Failure(OpenFailure);
 
     TTextOutput output(folder, OutputPath(Path).substr(nameStart));
     // Files, not names, are compared: a.log and A.LOG are one file where
@@ -98,7 +100,11 @@ TOutcome Convert(const std::string& Path, const ConversionOptions& Options, TDro
 }  // namespace
 
 int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box, TDropOutputs& Drop) {
-    const TOutcome outcome = Convert(Path, Options, Drop);
+    return ConvertFile(TInputPath{Path}, Options, Box, Drop);
+}
+
+int ConvertFile(const TInputPath& Input, const ConversionOptions& Options, TMessageBox& Box, TDropOutputs& Drop) {
+    const TOutcome outcome = Input.Reachable ? Convert(Input.Path, Options, Drop) : Failure(OpenFailure);
     Box.Show(outcome.Kind, outcome.Text, outcome.Caption, outcome.Style);
     return outcome.Kind == TReportKind::Completed ? 1 : 0;
 }

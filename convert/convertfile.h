@@ -47,6 +47,21 @@ int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMess
 // The same for a file converted on its own.
 int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box);
 
+// A file that a drop gives to convert.
+struct TInputPath {
+    // What the person knows the file by; the reports name it.
+    std::string Path;
+    // False for an entry of a folder whose name no path of this platform
+    // can carry as that one name: on Windows, a name that holds "\" or
+    // ":", which Wine lists from a Linux disk as it is. Path would then
+    // lead to another file, or to none, so the file is never opened by it;
+    // it gets the report of a file that cannot be opened.
+    bool Reachable = true;
+};
+
+// ConvertFile for a file of a drop.
+int ConvertFile(const TInputPath& Input, const ConversionOptions& Options, TMessageBox& Box, TDropOutputs& Drop);
+
 // An entry whose message line is empty while player remarks are being
 // dropped; Line is the output line the entry would have taken.
 struct TInvalidEntry {

@@ -7,17 +7,26 @@
 
 namespace {
 
-void ConvertOne(const std::string& Path, const TOptionsSource& ReadOptions, const TConverter& Convert) {
+void ConvertOne(const TInputPath& Input, const TOptionsSource& ReadOptions, const TConverter& Convert) {
     // Asked right before each file: the user may change an option while the
     // report of the previous file is still open.
     const ConversionOptions options = ReadOptions();
     try {
-        Convert(Path, options);
+        Convert(Input, options);
     } catch (const std::bad_alloc&) {
         // Ends the walk like any exception, but in words, for this file:
         // every front end shows it as it stands.
-        throw TOutOfMemory(Path);
+        throw TOutOfMemory(Input.Path);
     }
+}
+
+// Whether the entry at Index of a sorted listing shares its name with
+// another: the file system could not tell them apart by it (Wine lists
+// every name that it cannot decode with the same U+FFFD), so the name
+// leads to one of them at best.
+bool SharesItsName(const std::vector<std::string>& Names, std::size_t Index) {
+    return (Index > 0 && Names[Index - 1] == Names[Index]) ||
+           (Index + 1 < Names.size() && Names[Index + 1] == Names[Index]);
 }
 
 }  // namespace
@@ -30,12 +39,14 @@ void WalkDrop(const std::vector<std::string>& Paths, const TOptionsSource& ReadO
             // like a log included: the converter's own report then tells the
             // user why it was not converted. Sub-folders are never entered.
             std::error_code error;
-            for (const std::string& name : TextFilesIn(path, error))
-                ConvertOne(PathInFolder(path, name), ReadOptions, Convert);
+            const std::vector<std::string> names = TextFilesIn(path, error);
+            for (std::size_t i = 0; i < names.size(); ++i)
+                ConvertOne({PathInFolder(path, names[i]), IsOneName(names[i]) && !SharesItsName(names, i)},
+                           ReadOptions, Convert);
             if (error && Unreadable)
                 Unreadable(path, error);
         } else if (IsExistingNonFolder(path) && HasTxtExtension(path)) {
-            ConvertOne(path, ReadOptions, Convert);
+            ConvertOne({path}, ReadOptions, Convert);
         }
         // Anything else (a path that names nothing, a file of another kind)
         // is passed over without a word, as a drop on the window does.

@@ -41,6 +41,13 @@ std::vector<std::string> TextFilesIn(const std::string& Folder, std::error_code&
 // The path of the entry Name inside Folder, as the platform joins them.
 std::string PathInFolder(const std::string& Folder, const std::string& Name);
 
+// Whether Name, as a listing gives it, joined to its folder's path, still
+// names that one entry. A POSIX name always does. A Windows path cannot
+// carry every name that a listing may give, above all under Wine, which
+// lists a Linux disk: "..\..\x.txt" would climb out of the folder, "a:b.txt"
+// would name a stream, and U+FFFD stands for any name Wine cannot decode.
+bool IsOneName(const std::string& Name);
+
 // Sorts Names by name with a-z folded to A-Z. Names that differ only in case
 // (which a Windows folder cannot hold, but others can) fall back to plain
 // byte order, so that the order stays the same from run to run.

@@ -130,14 +130,14 @@ void TMainForm::DropFiles(const std::vector<std::string>& Paths) {
     TDropOutputs written;
     WalkDrop(
         Paths, [this] { return ReadOptions(); },
-        [this, &box, &written](const std::string& Path, const ConversionOptions& Options) {
-            return Convert(Path, Options, box, written);
+        [this, &box, &written](const TInputPath& Input, const ConversionOptions& Options) {
+            return Convert(Input, Options, box, written);
         });
 }
 
-int TMainForm::Convert(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box,
+int TMainForm::Convert(const TInputPath& Input, const ConversionOptions& Options, TMessageBox& Box,
                        TDropOutputs& Written) {
-    return ConvertFile(Path, Options, Box, Written);
+    return ConvertFile(Input, Options, Box, Written);
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* Event) {

@@ -9,6 +9,7 @@
 #include "ui_mainform.h"
 
 class TDropOutputs;
+struct TInputPath;
 class TMessageBox;
 
 // The program's only window: a drop target with the option controls that
@@ -37,7 +38,7 @@ protected:
 
     // Converts one file of a drop; a seam so that tests can stand in for
     // the converter.
-    virtual int Convert(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box,
+    virtual int Convert(const TInputPath& Input, const ConversionOptions& Options, TMessageBox& Box,
                         TDropOutputs& Written);
 };
 

@@ -74,3 +74,6 @@ std::vector<std::string> TextFilesIn(const std::string& Folder, std::error_code&
 }
 
 std::string PathInFolder(const std::string& Folder, const std::string& Name) { return Folder + "/" + Name; }
+
+// A listing never gives a name with "/" in it.
+bool IsOneName(const std::string& /*Name*/) { return true; }

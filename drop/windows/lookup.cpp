@@ -3,18 +3,29 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "widepath.h"
 
 namespace {
 
-// The attributes of what Path names, links not followed (a link to a
-// folder carries the folder bit itself), or INVALID_FILE_ATTRIBUTES.
-DWORD AttributesOf(const std::string& Path) {
-    const std::wstring path = LongPath(Path);
-    return path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(path.c_str());
+// Whether a failed look-up says that nothing has the name.
+bool SaysMissing(DWORD Error) {
+    switch (Error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_DIRECTORY:
+        return true;
+    default:
+        return false;
+    }
 }
-
-std::error_code LastErrorCode() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
 
 struct TFindHandle {
     HANDLE Handle;
@@ -23,6 +34,37 @@ struct TFindHandle {
             ::FindClose(Handle);
     }
 };
+
+// The attributes of what Path names, links not followed (a link to a
+// folder carries the folder bit itself), or INVALID_FILE_ATTRIBUTES with
+// the last error saying why.
+DWORD AttributesOf(const std::string& Path) {
+    const std::wstring path = LongPath(Path);
+    if (path.empty())
+        return INVALID_FILE_ATTRIBUTES;
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return attributes;
+    // Wine cannot tell the attributes of a Linux FIFO or device, though the
+    // listing of its folder holds it: the entry as listed then answers, as
+    // it does for the entries of a dropped folder. A pattern in the name
+    // would match other entries, so none is asked for.
+    const DWORD error = ::GetLastError();
+    if (SaysMissing(error) || path.find_first_of(L"*?<>\"", 4) != std::wstring::npos) {
+        ::SetLastError(error);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    WIN32_FIND_DATAW entry{};
+    const TFindHandle find{
+        ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0)};
+    if (find.Handle == INVALID_HANDLE_VALUE) {
+        ::SetLastError(error);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return entry.dwFileAttributes;
+}
+
+std::error_code LastErrorCode() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
 
 }  // namespace
 
@@ -42,20 +84,10 @@ TLookup LookUp(const std::string& Path, std::error_code& Error) {
     Error.clear();
     if (AttributesOf(Path) != INVALID_FILE_ATTRIBUTES)
         return TLookup::Found;
-    switch (::GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-    case ERROR_DIRECTORY:
+    if (SaysMissing(::GetLastError()))
         return TLookup::Missing;
-    default:
-        Error = LastErrorCode();
-        return TLookup::Failed;
-    }
+    Error = LastErrorCode();
+    return TLookup::Failed;
 }
 
 std::vector<std::string> TextFilesIn(const std::string& Folder, std::error_code& Error) {
@@ -111,4 +143,19 @@ std::string PathInFolder(const std::string& Folder, const std::string& Name) {
     if (last == '\\' || last == '/' || last == ':')
         return Folder + Name;
     return Folder + "\\" + Name;
+}
+
+// What a Windows name cannot hold: the characters below 32 and those of
+// \ / : * ? " < > |, which only a file system that Windows does not own gives
+// (a Linux disk under Wine); the path parser reads some of them as
+// separators, streams or patterns. U+FFFD is what Wine lists for bytes it
+// cannot decode: which name it stands for is unknown.
+bool IsOneName(const std::string& Name) {
+    std::wstring wide;
+    if (Name.empty() || !ToWide(Name, wide))
+        return false;
+    return std::ranges::none_of(wide, [](wchar_t Unit) {
+        return Unit < 32 || Unit == L'\uFFFD' ||
+               std::wstring_view(L"\\/:*?\"<>|").find(Unit) != std::wstring_view::npos;
+    });
 }

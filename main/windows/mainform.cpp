@@ -99,8 +99,8 @@ void TMainForm::DropFiles(const std::vector<std::string>& Paths) {
     TWinMessageBox box;
     TDropOutputs written;
     WalkDrop(Paths, [this] { return ReadOptions(); },
-             [&box, &written](const std::string& Path, const ConversionOptions& Options) {
-                 return ConvertFile(Path, Options, box, written);
+             [&box, &written](const TInputPath& Input, const ConversionOptions& Options) {
+                 return ConvertFile(Input, Options, box, written);
              });
 }
 

@@ -109,8 +109,8 @@ TEST_F(DropWalk, AsksForOptionsRightBeforeEveryConversion) {
             options.PublicOnly = reads == 3;
             return options;
         },
-        [&](const std::string& Path, const ConversionOptions& Options) {
-            events.push_back(fs::path(Path).filename().string() + " " + std::to_string(Options.ExceptPlSay) +
+        [&](const TInputPath& Input, const ConversionOptions& Options) {
+            events.push_back(fs::path(Input.Path).filename().string() + " " + std::to_string(Options.ExceptPlSay) +
                              std::to_string(Options.PublicOnly));
             return 0;
         });
@@ -127,8 +127,8 @@ TEST_F(DropWalk, ExceptionFromTheConverterEndsTheWalkAndReleasesTheFolder) {
     const auto walk = [&] {
         WalkDrop(
             {Dir / "logs", later}, [] { return ConversionOptions{}; },
-            [&](const std::string& Path, const ConversionOptions&) -> int {
-                converted.push_back(Path);
+            [&](const TInputPath& Input, const ConversionOptions&) -> int {
+                converted.push_back(Input.Path);
                 if (converted.size() == 2)
                     throw std::runtime_error("out of memory");
                 return 1;
@@ -152,8 +152,8 @@ TEST_F(DropWalk, MemoryRunningOutNamesTheFileAndEndsTheWalk) {
     try {
         WalkDrop(
             {Dir / "logs"}, [] { return ConversionOptions{}; },
-            [&](const std::string& Path, const ConversionOptions&) -> int {
-                converted.push_back(Path);
+            [&](const TInputPath& Input, const ConversionOptions&) -> int {
+                converted.push_back(Input.Path);
                 if (converted.size() == 2)
                     throw std::bad_alloc();
                 return 1;

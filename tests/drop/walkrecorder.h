@@ -12,8 +12,8 @@ inline TPaths ConvertedBy(const TPaths& Drop) {
     TPaths converted;
     WalkDrop(
         Drop, [] { return ConversionOptions{}; },
-        [&](const std::string& Path, const ConversionOptions&) {
-            converted.push_back(Path);
+        [&](const TInputPath& Input, const ConversionOptions&) {
+            converted.push_back(Input.Path);
             return 1;
         });
     return converted;

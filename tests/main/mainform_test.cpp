@@ -24,6 +24,7 @@
 
 #include "application.h"
 #include "boxscript.h"
+#include "convertfile.h"
 #include "rawurilist.h"
 #include "mainform.h"
 
@@ -93,14 +94,14 @@ public:
     TFailure Throw = TFailure::None;
 
 protected:
-    int Convert(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box,
+    int Convert(const TInputPath& Input, const ConversionOptions& Options, TMessageBox& Box,
                 TDropOutputs& Written) override {
-        Converted.push_back(Path);
+        Converted.push_back(Input.Path);
         if (Throw == TFailure::RuntimeError)
             throw std::runtime_error("disk on fire");
         if (Throw == TFailure::OutOfMemory)
             throw std::bad_alloc();
-        return TMainForm::Convert(Path, Options, Box, Written);
+        return TMainForm::Convert(Input, Options, Box, Written);
     }
 };
 

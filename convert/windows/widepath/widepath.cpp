@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "filename.h"
@@ -61,6 +62,25 @@ std::wstring FullPathOf(const std::wstring& Path) {
     }
 }
 
+// The length of the start of Path, which names no file: "\\server\share\"
+// or "\\.\device\", "C:\", "C:", "\", or nothing for a path relative to the
+// current folder.
+std::size_t RootLength(std::wstring_view Path) {
+    if (Path.size() >= 2 && IsSeparator(Path[0]) && IsSeparator(Path[1])) {
+        std::size_t end = 2;
+        for (int part = 0; part < 2 && end < Path.size(); ++part) {
+            while (end < Path.size() && !IsSeparator(Path[end]))
+                ++end;
+            if (end < Path.size())
+                ++end;
+        }
+        return end;
+    }
+    if (Path.size() >= 2 && Path[1] == L':')
+        return Path.size() >= 3 && IsSeparator(Path[2]) ? 3 : 2;
+    return !Path.empty() && IsSeparator(Path[0]) ? 1 : 0;
+}
+
 // Adds the prefix that lifts the length limit to a full path.
 std::wstring Prefixed(std::wstring Full) {
     if (Full.empty() || StartsWith(Full, L"\\\\?\\") || StartsWith(Full, L"\\\\.\\"))
@@ -73,28 +93,45 @@ std::wstring Prefixed(std::wstring Full) {
 }  // namespace
 
 std::wstring LongPath(std::string_view Path) {
-    std::wstring wide;
-    if (Path.empty() || !ToWide(Path, wide))
+    std::wstring path;
+    if (Path.empty()) {
+        ::SetLastError(ERROR_PATH_NOT_FOUND);
+        return {};
+    }
+    if (!ToWide(Path, path))
         return {};
     // A path that already has the prefix is taken exactly as written:
     // Windows does not resolve anything in it either.
-    if (StartsWith(wide, L"\\\\?\\"))
-        return wide;
-    const std::size_t nameStart = FileNameStart(Path, TPathStyle::WindowsUtf8);
-    std::wstring name;
-    ToWide(Path.substr(nameStart), name);
-    // "." and ".." are steps, not names; a path that ends in a separator has
-    // no last name. Both are resolved as a whole.
-    if (name.empty() || name == L"." || name == L"..")
-        return Prefixed(FullPathOf(wide));
-    // The folder alone is made full, so that the last name is never
-    // read as a device.
-    std::wstring folder;
-    ToWide(Path.substr(0, nameStart), folder);
-    const std::wstring full = FullPathOf(folder.empty() ? L"." : folder);
+    if (StartsWith(path, L"\\\\?\\"))
+        return path;
+    std::ranges::replace(path, L'/', L'\\');
+    // Only the start is left to the system: the drive, share or current
+    // folder that the path begins from. The names after it are taken as
+    // they are written; the system's parsing would cut their trailing dots
+    // and spaces ("sub." would become its namesake "sub") and read a last
+    // name such as CON.txt as a device.
+    const std::size_t rootEnd = RootLength(path);
+    std::wstring full = FullPathOf(rootEnd == 0 ? std::wstring(L".") : path.substr(0, rootEnd));
     if (full.empty())
         return {};
-    return LongPathIn(Prefixed(full), name);
+    // ".." never climbs above the drive or share.
+    const std::size_t floor = RootLength(full);
+    for (std::size_t start = rootEnd; start <= path.size();) {
+        std::size_t end = path.find(L'\\', start);
+        if (end == std::wstring::npos)
+            end = path.size();
+        const std::wstring_view name = std::wstring_view(path).substr(start, end - start);
+        start = end + 1;
+        if (name.empty() || name == L".")
+            continue;
+        if (name == L"..") {
+            const std::size_t cut = full.find_last_of(L'\\');
+            full.resize(cut == std::wstring::npos || cut < floor ? floor : cut);
+        } else {
+            full = LongPathIn(full, name);
+        }
+    }
+    return Prefixed(std::move(full));
 }
 
 std::wstring LongPathIn(const std::wstring& Folder, std::wstring_view Name) {

@@ -18,9 +18,10 @@ bool ToUtf8(std::wstring_view Wide, std::string& Utf8);
 
 // The form of Path that the wide calls take without a length limit: full,
 // with "." and ".." resolved, "/" turned into "\", and the "\\?\" prefix.
-// The last name is kept as it is, so a file named like a device (CON.txt)
-// stays a file name and never becomes the device. Empty when Path is not
-// valid UTF-8 or cannot be made full.
+// Every name is kept as it is written: a file named like a device (CON.txt)
+// stays a file name and never becomes the device, and a folder "sub." is
+// never taken for "sub". Empty, with the last error set, when Path is
+// empty, is not valid UTF-8 or cannot be made full.
 std::wstring LongPath(std::string_view Path);
 
 // The same for a folder's full path with one more name inside it.

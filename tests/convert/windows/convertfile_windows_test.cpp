@@ -155,6 +155,24 @@ TEST(ConvertFileOnWindows, FolderCanBeRenamedAndRemovedWhileTheReportIsOpen) {
     }
 }
 
+// Every name of a path is taken as it is written: the system's own parsing
+// would cut a folder's trailing dots and spaces, and convert its namesake
+// ("sub" for "sub.") in its place. A folder named "..." is a name too.
+TEST(ConvertFileOnWindows, FoldersWhoseNamesEndInDotsOrSpaces) {
+    for (const char* folder : {"sub.", "sub ", "sub. .", "..."}) {
+        SCOPED_TRACE(std::string("[") + folder + "]");
+        TScratchFolder dir;
+        const std::string input = dir.File(std::string(folder) + "/same.txt", OneEntry);
+        dir.File("sub/same.txt", OneEntry);
+        dir.File("sub/same.log", "keep me");
+        TRecordingBox box;
+        EXPECT_EQ(ConvertFile(input, Both, box), 1);
+        EXPECT_EQ(box.Reports, std::vector<TReport>{Completed});
+        EXPECT_EQ(ReadBytes(dir / (std::string(folder) + "/same.log")), Converted);
+        EXPECT_EQ(ReadBytes(dir / "sub/same.log"), "keep me");
+    }
+}
+
 // Paths of every spelling: "/" as separator, relative, drive-relative and
 // "\\?\" already.
 TEST(ConvertFileOnWindows, PathsOfEverySpelling) {

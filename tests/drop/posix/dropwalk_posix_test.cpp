@@ -74,8 +74,8 @@ TEST_F(DropWalkPosix, FolderThatCannotBeReadIsPassedOver) {
         std::error_code why;
         WalkDrop(
             {locked, after}, [] { return ConversionOptions{}; },
-            [&](const std::string& Path, const ConversionOptions&) {
-                converted.push_back(Path);
+            [&](const TInputPath& Input, const ConversionOptions&) {
+                converted.push_back(Input.Path);
                 return 1;
             },
             [&](const std::string& Path, const std::error_code& Error) {

@@ -77,6 +77,18 @@ TEST(FolderOnWindows, PathsAreJoinedAsWindowsReadsThem) {
     EXPECT_EQ(PathInFolder("logs", "a.txt"), "logs\\a.txt");
 }
 
+// A listed name is joined to its folder's path only when a Windows name can
+// hold it. Wine lists a Linux disk with every name as it is, and U+FFFD
+// for what it cannot decode: joined, "..\..\victim.txt" would climb out
+// of the folder.
+TEST(FolderOnWindows, OnlyWhatAWindowsNameHoldsIsJoined) {
+    for (const char* name : {"a.txt", "a b.txt", "...txt", "CON.txt", "\xe3\x82\xbd.txt", "\xed\x95\x9c.txt"})
+        EXPECT_TRUE(IsOneName(name)) << name;
+    for (const char* name : {"..\\..\\victim.txt", "a\\b.txt", "a/b.txt", "c:d.txt", "a*.txt", "a?.txt", "a\"b.txt",
+                             "a<b.txt", "a>b.txt", "a|b.txt", "\x01.txt", "\t.txt", "\xef\xbf\xbd.txt", "\xfe.txt", ""})
+        EXPECT_FALSE(IsOneName(name)) << name;
+}
+
 // A drive-relative or relative folder is walked where Windows says it is.
 TEST_F(DropWalkOnWindows, RelativeFoldersAreWalkedInPlace) {
     Dir.File("logs/a.txt");
