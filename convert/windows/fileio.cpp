@@ -110,6 +110,18 @@ std::wstring FinalPathOf(HANDLE File) {
     return path;
 }
 
+// Whether Path leads to the file or folder Id.
+bool LeadsTo(const std::wstring& Path, TFileId Id) {
+    HANDLE file = ::CreateFileW(Path.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool same = ::GetFileInformationByHandle(file, &info) && IdOf(info) == Id;
+    ::CloseHandle(file);
+    return same;
+}
+
 // The full path of Name in the open Folder; empty, with the last error
 // set, when Name is no valid UTF-8.
 std::wstring PathIn(const TFolder& Folder, const std::string& Name) {
@@ -233,9 +245,10 @@ std::intptr_t OpenFolder(const std::string& Path, TFolderState& State, std::erro
     }
     // Links and junctions on the way are resolved once, now: swapping one
     // of them later cannot send the output elsewhere. Some file systems
-    // cannot tell; the path as given then serves.
+    // cannot tell, and Wine's answer cuts trailing dots and spaces ("sub."
+    // comes back as its namesake "sub"): the path as given then serves.
     std::wstring final = FinalPathOf(handle);
-    State.Path = final.empty() ? folder : std::move(final);
+    State.Path = !final.empty() && LeadsTo(final, IdOf(info)) ? std::move(final) : folder;
     return AsInt(handle);
 }
 

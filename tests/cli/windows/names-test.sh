@@ -53,9 +53,9 @@ tr -d '\r' <"$dir/err" >"$dir/err.txt"
 failures=0
 check() {
     if eval "$2"; then
-        echo "ok: $1"
+        printf 'ok: %s\n' "$1"
     else
-        echo "FAIL: $1"
+        printf 'FAIL: %s\n' "$1"
         failures=$((failures + 1))
     fi
 }

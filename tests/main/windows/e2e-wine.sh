@@ -100,6 +100,19 @@ b_still_waits
 dismiss "$FIRST"
 second_of_two_logs
 
+# --- A name in a dropped folder that a Windows path cannot carry, made on
+# the Linux side: "..\..\victim.txt" is reported as a file that cannot be
+# opened, and victim.log two folders up stays as it was. ---
+put_log "$WORK/hostile/drop/..\\..\\victim.txt" "$WORK/victim.txt"
+printf 'keep' >"$WORK/victim.log"
+drag "$WORK/hostile/drop"
+end_source
+BOX=$(find_window Error) || fail "no report for ..\\..\\victim.txt"
+[ -n "$BOX" ] || fail "no report for ..\\..\\victim.txt"
+[ "$(cat "$WORK/victim.log")" = keep ] || fail "victim.log outside the dropped folder was overwritten"
+[ -z "$(find "$WORK/hostile" -name '*.log')" ] || fail "a .log was written in the dropped folder"
+dismiss "$BOX"
+
 # --- Closing the window while a report is open ends the program with 0. ---
 close_with_report_open
 
