@@ -81,6 +81,28 @@ TEST_F(ConverterCliPosix, TwoLogsForOneOutputAreNotMixedUp) {
     EXPECT_EQ(ReadBytes(logs + Sep + "a.log"), "Upper:upper\r\n");
 }
 
+// A POSIX name holds any byte but "/": "..\\..\\victim.txt", "a\\b.txt",
+// "c:d.txt" and names that are no UTF-8 are each the one file they name,
+// converted beside itself; nothing above the folder or in a sub-folder is
+// touched. (A Windows path cannot carry these names; there they are reported.)
+TEST_F(ConverterCliPosix, EveryNameIsThatOneFile) {
+    const std::string drop = Dir.Folder("top/mid/drop");
+    Dir.File("top/victim.txt", ChatLog);
+    Dir.File("top/victim.log", "keep");
+    Dir.File("top/mid/drop/a/b.txt", ChatLog);
+    Dir.File("top/mid/drop/a/b.log", "keep");
+    const std::vector<std::string> names = {"..\\..\\victim", "\xfe", "\xff", "\x83\x5c", "a\\b", "c:d"};
+    for (const std::string& name : names)
+        Dir.File("top/mid/drop/" + name + ".txt", ChatLog);
+    TToolRun run = RunTool({drop});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "");
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadBytes(drop + Sep + name + ".log"), "Alice:hi all\r\nBob:(afk)\r\nCarol:yo\r\n") << name;
+    EXPECT_EQ(ReadBytes(Dir / "top/victim.log"), "keep");
+    EXPECT_EQ(ReadBytes(Dir / "top/mid/drop/a/b.log"), "keep");
+}
+
 // ---- memory ------------------------------------------------------------------
 
 // Far less than any line below: a conversion whose memory followed the
