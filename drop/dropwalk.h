@@ -20,11 +20,12 @@ using TUnreadableFolder = std::function<void(const std::string& Path, const std:
 // searched for "*.txt" entries directly inside it, a file is taken when its
 // extension is ".txt". Each chosen file gets fresh options from ReadOptions
 // and goes to Convert. An entry of a folder is never turned into a path
-// that means another file: one whose name no path can carry, and entries
-// listed under one name, go to Convert as not reachable. A folder that cannot be read goes to Unreadable,
-// when given, after whatever could be read of it was converted; otherwise
-// it is passed over in silence. An exception from Convert ends the walk
-// and passes on; memory running out (std::bad_alloc) passes on as
-// TOutOfMemory naming the file being converted.
+// that means another file: one whose name no path can carry (IsOneName),
+// and entries listed under one name, go to Convert as not reachable. A
+// folder that cannot be read goes to Unreadable, when given, after whatever
+// could be read of it was converted; otherwise it is passed over in
+// silence. An exception from Convert ends the walk and passes on; memory
+// running out (std::bad_alloc) passes on as TOutOfMemory naming the file
+// being converted.
 void WalkDrop(const std::vector<std::string>& Paths, const TOptionsSource& ReadOptions, const TConverter& Convert,
               const TUnreadableFolder& Unreadable = {});
