@@ -2,9 +2,9 @@
 
 #include <string>
 
-// Style flags of a report box, with the values the original desktop
-// platform gives them, so that recorded reports compare across ports. The
-// names are our own: that platform's headers define its names as macros.
+// Style flags of a report box, with the values Windows gives them, so that
+// recorded reports compare across ports. The names are our own: Windows'
+// headers define its names (MB_OK, MB_SETFOREGROUND) as macros.
 inline constexpr unsigned BoxOk = 0x0;
 inline constexpr unsigned BoxSetForeground = 0x10000;
 
