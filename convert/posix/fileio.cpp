@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "carryover.h"
 #include "filename.h"
 #include "fileio-native.h"
 #include "hiddenfiles.h"
@@ -227,12 +228,12 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
         Replaced = VersionOf(old);
 
     // The new file takes the place of the old one in every respect the user
-    // set: its permission bits and, where that may be given away, its owner.
-    // It is created with the old bits, so that its content is never open to
-    // more people than the old file's was. A new file gets 0666 less the
-    // umask.
+    // set (see carryover.h). It is created open to its owner alone, so that
+    // its content is never open to more people than the old file's was,
+    // whatever of the old file cannot be carried over. A new file gets 0666
+    // less the umask.
     const bool keepsMode = replaces && S_ISREG(old.st_mode);
-    const mode_t mode = keepsMode ? (old.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) : 0666;
+    const mode_t mode = keepsMode ? NarrowMode(old) : 0666;
     int fd = -1;
     if (LinuxCanNameUnnamedFiles()) {
         fd = LinuxOpenUnnamed(folder, mode);
@@ -246,15 +247,8 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
             return fd >= 0;
         }))
         return -1;
-    if (keepsMode) {
-        // Only root may give a file away; anyone else's new file stays
-        // their own, which is no fault.
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-            [[maybe_unused]] const int ownerKept = ::fchown(fd, old.st_uid, old.st_gid);
-        }
-        // Undoes what the umask took away.
-        (void)::fchmod(fd, mode);
-    }
+    if (keepsMode)
+        CarryOver(folder, Name, old, fd);
     return fd;
 }
 
