@@ -16,6 +16,7 @@
 #include "filename.h"
 #include "fileio-native.h"
 #include "hiddenfiles.h"
+#include "leftovers.h"
 
 namespace {
 
@@ -158,6 +159,24 @@ bool NameHidden(int Folder, TReplacementState& State, std::error_code& Error, TO
     }
 }
 
+// Whether the hidden file Fd, just made under Name, is locked by this
+// process and still has that name. A run sweeping the folder in the moment
+// between its making and its lock may have taken the lock first (and will
+// remove it), or already removed it.
+bool OwnsHiddenName(int Folder, const std::string& Name, int Fd) {
+    struct stat held {};
+    struct stat named {};
+    return LockHidden(Fd) && ::fstat(Fd, &held) == 0 &&
+           ::fstatat(Folder, Name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+// Gives up the lock on a hidden file once its name is gone.
+void Unlock(TReplacementState& State) {
+    if (State.Lock >= 0)
+        ::close(std::exchange(State.Lock, -1));
+}
+
 }  // namespace
 
 std::error_code NoFileError() { return ErrnoError(EBADF); }
@@ -226,6 +245,7 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
         return -1;
     if (replaces)
         Replaced = VersionOf(old);
+    RemoveLeftovers(folder);
 
     // The new file takes the place of the old one in every respect the user
     // set (see carryover.h). It is created open to its owner alone, so that
@@ -241,10 +261,20 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
             Error = LastErrno();
             return -1;
         }
+        // Locked before anyone can see it, for the hidden name it may get.
+        if (fd >= 0)
+            (void)LockHidden(fd);
     }
     if (fd < 0 && !NameHidden(folder, State, Error, [&](const std::string& Hidden) {
             fd = ::openat(folder, Hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-            return fd >= 0;
+            if (fd < 0)
+                return false;
+            if (OwnsHiddenName(folder, Hidden, fd))
+                return true;
+            ::close(fd);
+            fd = -1;
+            errno = EEXIST;  // another name, then
+            return false;
         }))
         return -1;
     if (keepsMode)
@@ -278,14 +308,19 @@ std::error_code CommitReplacement(std::intptr_t& Handle, std::intptr_t Folder, b
         // replaced the usual way below. Unnamed files exist on local file
         // systems only, where closing reports nothing that the writes did
         // not.
-        if (!Replaces && LinuxLinkUnnamed(fd, folder, State.Name))
+        if (!Replaces && LinuxLinkUnnamed(fd, folder, State.Name)) {
+            NoteOwnChange(folder);
             return {};
+        }
         if (!NameHidden(folder, State, error,
                         [&](const std::string& Hidden) { return LinuxLinkUnnamed(fd, folder, Hidden); }))
             return error;
     }
     // A failing close can be the first sign of a write that never reached
     // the disk (NFS, quotas): it must come before the old file is given up.
+    // The hidden file stays locked through a second descriptor until it is
+    // renamed, so that no other run takes it for a killed run's.
+    State.Lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     Handle = -1;
     if (::close(fd) != 0)
         return LastErrno();
@@ -294,6 +329,8 @@ std::error_code CommitReplacement(std::intptr_t& Handle, std::intptr_t Folder, b
         return LastErrno();
     UnnoteHidden(std::exchange(State.HiddenNote, -1));
     State.Hidden.clear();
+    Unlock(State);
+    NoteOwnChange(folder);
     return {};
 }
 
@@ -304,4 +341,6 @@ void DiscardReplacement(std::intptr_t Folder, TReplacementState& State) {
     ::unlinkat(Descriptor(Folder), State.Hidden.c_str(), 0);
     UnnoteHidden(std::exchange(State.HiddenNote, -1));
     State.Hidden.clear();
+    Unlock(State);
+    NoteOwnChange(Descriptor(Folder));
 }

@@ -14,4 +14,7 @@ struct TReplacementState {
     std::string Hidden;
     // The note that Hidden must go should the program be ended by a signal.
     int HiddenNote = -1;
+    // A second descriptor of the hidden file, which keeps it locked from
+    // the close of the first until the rename (-1: none).
+    int Lock = -1;
 };

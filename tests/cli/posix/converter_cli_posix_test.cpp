@@ -1,11 +1,16 @@
 // tavimor-convert run as a process where POSIX alone can set the scene: a
 // file-size limit, permission bits and an ordinary user.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 
 #include "clitexts.h"
@@ -219,6 +224,63 @@ TEST_F(ConverterCliPosix, HeaderLongerThanMemoryIsReportedInWords) {
     EXPECT_EQ(run->Err, "tavimor-convert: メモリが足りないため、ファイル " + log + " をコンバートできませんでした\n");
     EXPECT_EQ(ReadBytes(Dir / "header.log"), "earlier");
     EXPECT_EQ(NamesIn(Dir.Path), (std::set<std::string>{"header.log", "header.txt", "later.txt"}));
+}
+
+// Runs killed at random moments over a folder of logs that all had a .log
+// before: every .log is always the earlier one or the whole new one, and
+// what a killed run left under a hidden name is gone after the next run.
+TEST_F(ConverterCliPosix, KilledRunsLeaveNothingBehindTheNextRun) {
+    constexpr int Logs = 400;
+    constexpr int Kills = 100;
+    const std::string logs = Dir.Folder("logs");
+    for (int i = 0; i < Logs; ++i) {
+        Dir.File("logs/" + std::to_string(i) + ".txt", ChatLog);
+        Dir.File("logs/" + std::to_string(i) + ".log", "earlier");
+    }
+    const std::string converted = "Alice:hi all\r\nBob:(afk)\r\nCarol:yo\r\n";
+    const auto hiddenIn = [&] {
+        int hidden = 0;
+        for (const std::string& name : NamesIn(logs))
+            hidden += name.starts_with(".tavimor-");
+        return hidden;
+    };
+    const auto tornLogs = [&] {
+        int torn = 0;
+        for (int i = 0; i < Logs; ++i) {
+            const std::string bytes = ReadBytes(logs + "/" + std::to_string(i) + ".log");
+            torn += bytes != "earlier" && bytes != converted;
+        }
+        return torn;
+    };
+    std::minstd_rand random(20261212);
+    int leftBehind = 0;
+    for (int kill = 0; kill < Kills; ++kill) {
+        std::string program = TAVIMOR_CONVERT_EXE;
+        std::string folder = logs;
+        char* argv[] = {program.data(), folder.data(), nullptr};
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int nothing = ::open("/dev/null", O_RDWR);
+            ::dup2(nothing, 0);
+            ::dup2(nothing, 1);
+            ::dup2(nothing, 2);
+            ::execv(program.c_str(), argv);
+            ::_exit(127);
+        }
+        ASSERT_GT(child, 0);
+        ::usleep(static_cast<useconds_t>(random() % 20000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        leftBehind += hiddenIn();
+        ASSERT_EQ(tornLogs(), 0) << "after kill " << kill;
+    }
+    RecordProperty("HiddenFilesSeenAfterKills", leftBehind);
+    TToolRun run = RunTool({logs});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(hiddenIn(), 0);
+    for (int i = 0; i < Logs; ++i)
+        ASSERT_EQ(ReadBytes(logs + "/" + std::to_string(i) + ".log"), converted) << i;
 }
 
 }  // namespace

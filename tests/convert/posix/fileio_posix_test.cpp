@@ -3,13 +3,18 @@
 // full disk, and Linux without /proc.
 #include "fileio.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <limits.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "scratchfolder.h"
 #include "smalldisk.h"
@@ -167,6 +172,45 @@ TEST(ReplacementOnPosix, HiddenNameWhereUnnamedFilesCannotBeNamed) {
     if (WEXITSTATUS(status) == CannotDropPrivileges)
         GTEST_SKIP() << "cannot hide /proc here (needs root)";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A hidden file that a killed run left is removed by the next replacement
+// in its folder; one that a live process holds locked is not, nor is
+// anything else; and once its lock is given up, the next replacement after
+// a change to the folder removes it too.
+TEST(ReplacementOnPosix, RemovesWhatKilledRunsLeftBehind) {
+    TScratchFolder dir;
+    dir.File("out.log", "old");
+    const std::string abandoned = dir.File(".tavimor-0123456789ab.tmp", "a killed run's log");
+    const std::string held = dir.File(".tavimor-abcdef012345.tmp", "a live run's log");
+    dir.File(".tavimor-notours.tmp", "someone else's");
+    dir.File(".tavimor-ABCDEF012345.tmp", "not a name this program gives");
+    dir.File("notes.tmp", "the user's");
+    const int lock = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    const TNames others{".tavimor-notours.tmp", ".tavimor-ABCDEF012345.tmp", "notes.tmp", "out.log"};
+
+    TReplacement first(dir / "out.log");
+    WriteText(first, "first");
+    EXPECT_TRUE(first.Commit());
+    TNames expected = others;
+    expected.insert(".tavimor-abcdef012345.tmp");
+    EXPECT_EQ(NamesIn(dir.Path), expected);
+    EXPECT_FALSE(Exists(abandoned));
+
+    ::close(lock);
+    // A change that is not this process's own, past the file system's
+    // clock tick, so that the folder's time shows it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    dir.File("later.txt", "");
+    TReplacement second(dir / "out.log");
+    WriteText(second, "second");
+    EXPECT_TRUE(second.Commit());
+    expected = others;
+    expected.insert("later.txt");
+    EXPECT_EQ(NamesIn(dir.Path), expected);
+    EXPECT_EQ(ReadBytes(dir / "out.log"), "second");
 }
 
 }  // namespace
