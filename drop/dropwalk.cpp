@@ -47,8 +47,14 @@ void WalkDrop(const std::vector<std::string>& Paths, const TOptionsSource& ReadO
                 Unreadable(path, error);
         } else if (IsExistingNonFolder(path) && HasTxtExtension(path)) {
             ConvertOne({path}, ReadOptions, Convert);
+        } else if (std::error_code error; LookUp(path, error) == TLookup::Failed && SaysTooLong(error)) {
+            // The person dropped it, yet the system will not even look it
+            // up: it gets the report of a file that cannot be opened, never
+            // silence, and is never opened.
+            ConvertOne({path, false}, ReadOptions, Convert);
         }
-        // Anything else (a path that names nothing, a file of another kind)
-        // is passed over without a word, as a drop on the window does.
+        // Anything else (a path that names nothing, one that cannot be
+        // looked up for another reason, a file of another kind) is passed
+        // over without a word, as a drop on the window does.
     }
 }

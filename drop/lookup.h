@@ -25,6 +25,10 @@ enum class TLookup { Found, Missing, Failed };
 // Failed with Error saying why when that cannot be told.
 TLookup LookUp(const std::string& Path, std::error_code& Error);
 
+// Whether Error, from a look-up, says that the system refuses the path as
+// too long to look up at all, rather than that nothing has it.
+bool SaysTooLong(const std::error_code& Error);
+
 // Whether the file name in Path has the extension ".txt", with ASCII letter
 // case ignored and nothing else folded: names are Shift-JIS bytes in the
 // logs' world.

@@ -41,6 +41,10 @@ TLookup LookUp(const std::string& Path, std::error_code& Error) {
     return TLookup::Failed;
 }
 
+bool SaysTooLong(const std::error_code& Error) {
+    return Error.category() == std::system_category() && Error.value() == ENAMETOOLONG;
+}
+
 std::vector<std::string> TextFilesIn(const std::string& Folder, std::error_code& Error) {
     Error.clear();
     std::vector<std::string> names;

@@ -90,6 +90,10 @@ TLookup LookUp(const std::string& Path, std::error_code& Error) {
     return TLookup::Failed;
 }
 
+bool SaysTooLong(const std::error_code& Error) {
+    return Error.category() == std::system_category() && Error.value() == ERROR_FILENAME_EXCED_RANGE;
+}
+
 std::vector<std::string> TextFilesIn(const std::string& Folder, std::error_code& Error) {
     Error.clear();
     std::vector<std::string> names;

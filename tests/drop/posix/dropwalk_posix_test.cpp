@@ -93,4 +93,25 @@ TEST_F(DropWalkPosix, FolderThatCannotBeReadIsPassedOver) {
     EXPECT_EQ(*result, 0);
 }
 
+// A path that the system refuses as too long, a whole path or one name in
+// it, is handed on as unreachable, so that the person hears that it could
+// not be opened; a path that merely names nothing is still passed over.
+TEST_F(DropWalkPosix, PathTooLongForTheSystemIsReportedNotPassedOver) {
+    std::string deep = Dir.Path;
+    while (deep.size() < 5046 - 6)
+        deep += "/d";
+    deep = deep.substr(0, 5046 - 6) + "/x.txt";
+    ASSERT_EQ(deep.size(), 5046u);
+    const std::string longName = Dir / (std::string(300, 'n') + ".txt");
+    const std::string longFolder = Dir / std::string(300, 'f');
+    std::vector<std::pair<std::string, bool>> handed;
+    WalkDrop(
+        {deep, Dir / "missing.txt", longName, longFolder}, [] { return ConversionOptions{}; },
+        [&](const TInputPath& Input, const ConversionOptions&) {
+            handed.emplace_back(Input.Path, Input.Reachable);
+            return 0;
+        });
+    EXPECT_EQ(handed, (std::vector<std::pair<std::string, bool>>{{deep, false}, {longName, false}, {longFolder, false}}));
+}
+
 }  // namespace
