@@ -7,7 +7,10 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -161,10 +164,12 @@ constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
 // may not write (read-only) is not replaced: taking its name would defeat
 // the protection the user gave it. A link is a name only, and what it
 // points to is never written. Attributes receives those that the new file
-// keeps.
+// keeps; KeepsFile says whether it keeps anything of the old file (not of a
+// link).
 std::error_code WhyNotReplaceable(const std::wstring& Target, std::optional<TFileVersion>& Replaced,
-                                  DWORD& Attributes) {
+                                  DWORD& Attributes, bool& KeepsFile) {
     Attributes = 0;
+    KeepsFile = false;
     HANDLE old = ::CreateFileW(Target.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (old == INVALID_HANDLE_VALUE) {
@@ -186,7 +191,30 @@ std::error_code WhyNotReplaceable(const std::wstring& Target, std::optional<TFil
     Replaced = VersionOf(info);
     if (!link)
         Attributes = oldAttributes & KeptAttributes;
+    KeepsFile = !link;
     return {};
+}
+
+// The access control list of the file at Target, as a security descriptor
+// that a new file can be made with; empty when it cannot be read. Made with
+// it, the new file is open to the very people the old one was, not to those
+// that the folder's inherited list names. The owner is not part of it:
+// only a privileged user may give a file away.
+std::vector<unsigned char> AccessListOf(const std::wstring& Target) {
+    HANDLE old = ::CreateFileW(Target.c_str(), READ_CONTROL, ShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (old == INVALID_HANDLE_VALUE)
+        return {};
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD got = ::GetSecurityInfo(old, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                                        nullptr, &descriptor);
+    ::CloseHandle(old);
+    if (got != ERROR_SUCCESS || descriptor == nullptr)
+        return {};
+    std::vector<unsigned char> bytes(::GetSecurityDescriptorLength(descriptor));
+    std::memcpy(bytes.data(), descriptor, bytes.size());
+    ::LocalFree(descriptor);
+    return bytes;
 }
 
 // Sets the time of the last write, once: the system would otherwise set it
@@ -305,15 +333,21 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
         return -1;
     }
     DWORD kept = 0;
-    if ((Error = WhyNotReplaceable(State.Target, Replaced, kept)))
+    bool keepsFile = false;
+    if ((Error = WhyNotReplaceable(State.Target, Replaced, kept, keepsFile)))
         return -1;
     State.Attributes = FILE_ATTRIBUTE_ARCHIVE | kept;
+    std::vector<unsigned char> accessList;
+    if (keepsFile)
+        accessList = AccessListOf(State.Target);
+    SECURITY_ATTRIBUTES security{sizeof security, accessList.empty() ? nullptr : accessList.data(), FALSE};
 
     const std::wstring folder = State.Target.substr(0, State.Target.find_last_of(L'\\'));
     for (;;) {
         const std::wstring hidden = LongPathIn(folder, HiddenName());
         HANDLE file = ::CreateFileW(hidden.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
+                                    accessList.empty() ? nullptr : &security, CREATE_NEW,
+                                    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)

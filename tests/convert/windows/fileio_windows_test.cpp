@@ -11,6 +11,11 @@
 #include "systemerror.h"
 #include "textfile.h"
 
+// After the scratch folder: these declare a global "byte", which its
+// helpers' locals would shadow.
+#include <aclapi.h>
+#include <sddl.h>
+
 namespace {
 
 using TNames = std::set<std::string>;
@@ -48,6 +53,44 @@ TEST(ReplacementOnWindows, AttributesOfTheNewFile) {
                   c.Kept);
         EXPECT_EQ(ReadBytes(dir / c.Name), "new");
     }
+}
+
+// The access list of what Path names, in the system's own notation.
+std::wstring AccessListText(const std::wstring& Path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(Path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                                nullptr, &descriptor) != ERROR_SUCCESS)
+        return L"unreadable";
+    LPWSTR text = nullptr;
+    std::wstring result = L"unconvertible";
+    if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                               &text, nullptr)) {
+        result = text;
+        ::LocalFree(text);
+    }
+    ::LocalFree(descriptor);
+    return result;
+}
+
+// A log given an access list of its own keeps it, rather than taking the
+// folder's inherited one, which may open it to more people.
+TEST(ReplacementOnWindows, KeepsTheAccessListOfTheFileItReplaces) {
+    TScratchFolder dir;
+    dir.File("out.log", "old");
+    const std::wstring path = Long(dir / "out.log");
+    PSECURITY_DESCRIPTOR set = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;BA)(A;;FR;;;BU)",
+                                                                       SDDL_REVISION_1, &set, nullptr));
+    const bool applied = ::SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, set);
+    ::LocalFree(set);
+    const std::wstring before = AccessListText(path);
+    if (!applied || before.find(L"BU") == std::wstring::npos)
+        GTEST_SKIP() << "the file system keeps no access lists here";
+    TReplacement file(dir / "out.log");
+    WriteText(file, "new");
+    EXPECT_TRUE(file.Commit());
+    EXPECT_EQ(ReadBytes(dir / "out.log"), "new");
+    EXPECT_EQ(AccessListText(path), before);
 }
 
 // A read-only file is one the person protected: it is refused before
