@@ -426,6 +426,32 @@ private slots:
         QCOMPARE(Boxes, (QStringList{"完了|コンバートが完了しました|0", "完了|コンバートが完了しました|0"}));
     }
 
+    // A dropped path longer than the system allows gets the open-failure
+    // report, never silence; one that names nothing is still passed over.
+    void PathTooLongForTheSystemIsReported() {
+        QString Deep = Dir->path();
+        while (Deep.size() < 5046 - 6)
+            Deep += "/d";
+        Deep = Deep.left(5046 - 6) + "/x.txt";
+        QCOMPARE(Deep.toUtf8().size(), 5046);
+        TWatchedForm Form;
+        Form.show();
+        auto Dismiss = [&](const QList<QMessageBox*>& Open) {
+            if (Open.size() != 1)
+                return false;
+            RecordBox(Open[0]);
+            TBoxScript::ClickOk(Open[0]);
+            return true;
+        };
+        std::unique_ptr<QMimeData> Data(UrlData(LocalUrls({Path("missing.txt"), Deep})));
+        TBoxScript Script({Dismiss});
+        QVERIFY(Drop(&Form, Data.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(Script.Done(), 5000);
+        QTest::qWait(20);
+        QCOMPARE(Form.Converted, (std::vector<std::string>{Deep.toStdString()}));
+        QCOMPARE(Boxes, (QStringList{"Error|ファイルのオープンに失敗しました|0"}));
+    }
+
     // One drop is one set of outputs: of a.txt and a.TXT, both giving
     // a.log, the second is refused and the first one's result stays. The
     // next drop starts afresh.
