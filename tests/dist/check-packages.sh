@@ -75,6 +75,20 @@ apt_meets_them() {
   apt-get install -s --no-install-recommends "$deb" > /dev/null
 }
 check "apt can meet the dependencies" apt_meets_them
+# The window needs a Qt platform plugin, which no program links and which
+# Qt's own packages only recommend: it must be among what apt resolves
+# without recommends, the way minimal systems install.
+resolves_a_platform_plugin() {
+  local resolved
+  [[ $(dpkg-deb -f "$deb" Depends) == *qt6-qpa-plugins* ]] || return 1
+  resolved=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
+      --no-breaks --no-replaces --no-enhances --no-pre-depends \
+      $(dpkg-deb -f "$deb" Depends | sed 's/([^)]*)//g; s/|[^,]*//g; s/,/ /g') |
+    grep -v '^ ' | sort -u)
+  echo "  resolved without recommends: $(wc -l <<< "$resolved") packages"
+  grep -qx qt6-qpa-plugins <<< "$resolved" && grep -qx libqt6gui6 <<< "$resolved"
+}
+check "the dependencies without recommends bring a Qt platform plugin" resolves_a_platform_plugin
 
 dpkg-deb -x "$deb" "$scratch/deb"
 usr=$scratch/deb/usr
@@ -103,6 +117,11 @@ says_nothing() {
   [ -z "$said" ] || { echo "$said" >&2; return 1; }
 }
 check "desktop-file-validate: nothing to say" says_nothing desktop-file-validate "$usr/share/applications/$app_id.desktop"
+check "the desktop entry's categories" \
+  grep -qx 'Categories=Utility;TextTools;' "$usr/share/applications/$app_id.desktop"
+# The window takes logs only from a drag.
+check "the AppStream metadata requires a pointing device" \
+  grep -Pzq '<requires>\s*<control>pointing</control>\s*</requires>' "$usr/share/metainfo/$app_id.metainfo.xml"
 check "appstreamcli validate" appstreamcli validate --no-net "$usr/share/metainfo/$app_id.metainfo.xml"
 # The metadata, the desktop entry and the icons together, as a software
 # centre reads them.
@@ -147,14 +166,16 @@ check "tavimor-convert from the package converts a log" converts_on_linux
 
 # --- The Windows zip --------------------------------------------------
 
+zip_folder=$(basename "$zip" .zip)
 zip_holds_exactly() {
-  cmake -E tar tf "$zip" | sort | diff -u - <(printf '%s\n' README.txt tavimor-convert.exe tavimor.exe)
+  cmake -E tar tf "$zip" | sort |
+    diff -u - <(printf '%s\n' "$zip_folder"/{README.txt,tavimor-convert.exe,tavimor.exe})
 }
-check "the zip holds exactly the three files" zip_holds_exactly
+check "the zip holds exactly the three files, in one folder named like it" zip_holds_exactly
 
-win=$scratch/win
-mkdir "$win"
-(cd "$win" && cmake -E tar xf "$zip")
+mkdir "$scratch/unzipped"
+(cd "$scratch/unzipped" && cmake -E tar xf "$zip")
+win=$scratch/unzipped/$zip_folder
 
 # For Notepad: a byte order mark, then UTF-8 with CRLF line ends.
 readme_for_notepad() {
