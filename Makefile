@@ -78,6 +78,7 @@ fuzz: deps
 # headers carry no time, and both builds start from scratch; dist/SHA256SUMS
 # lists them.
 dist: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+dist: export TZ = UTC0
 dist: export SOURCE_DATE_EPOCH = $(shell dpkg-parsechangelog -l packaging/changelog -S Timestamp)
 dist: deps-dist
 	@# From scratch: what an earlier build with other flags left (Qt's
@@ -94,12 +95,12 @@ dist: deps-dist
 	    -DCMAKE_BUILD_TYPE=Release -DTAVIMOR_TESTS=OFF -DTAVIMOR_WERROR=OFF \
 	    "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=$(CURDIR)=."
 	cmake --build $(DIST_WINDOWS_BUILD) -j $(JOBS)
-	cd $(DIST_WINDOWS_BUILD) && cpack
+	cd $(DIST_WINDOWS_BUILD) && fakeroot cpack
 	cd dist && sha256sum tavimor_*.deb tavimor-*-windows-x64.zip > SHA256SUMS
 
 # make dist again from a copy of the source in another folder, at another
-# time, and the same SHA-256 for both packages. Only the packages' builds
-# are made there (no tests, no dependencies' check).
+# time, and the same SHA-256 for both packages. Only the packages' own
+# builds are made there, without the tests: it adds about one make dist.
 REPRO_DIR ?= $(CURDIR)/build-repro
 test-reproducible: dist
 	rm -rf $(REPRO_DIR) && mkdir -p $(REPRO_DIR)/source

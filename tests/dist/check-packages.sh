@@ -101,8 +101,13 @@ holds_exactly() {
 ./usr/share/doc/tavimor/changelog.gz
 ./usr/share/doc/tavimor/copyright
 ./usr/share/icons/hicolor/128x128/apps/tavimor.png
+./usr/share/icons/hicolor/16x16/apps/tavimor.png
+./usr/share/icons/hicolor/24x24/apps/tavimor.png
+./usr/share/icons/hicolor/256x256/apps/tavimor.png
 ./usr/share/icons/hicolor/32x32/apps/tavimor.png
+./usr/share/icons/hicolor/48x48/apps/tavimor.png
 ./usr/share/icons/hicolor/64x64/apps/tavimor.png
+./usr/share/icons/hicolor/scalable/apps/tavimor.svg
 ./usr/share/man/man1/tavimor-convert.1.gz
 ./usr/share/man/man1/tavimor.1.gz
 ./usr/share/metainfo/$app_id.metainfo.xml
@@ -132,9 +137,10 @@ icon_is_there() {
   local icon size
   icon=$(sed -n 's/^Icon=//p' "$usr/share/applications/$app_id.desktop")
   [ -n "$icon" ] || return 1
-  for size in 32x32 64x64 128x128; do
+  for size in 16x16 24x24 32x32 48x48 64x64 128x128 256x256; do
     file "$usr/share/icons/hicolor/$size/apps/$icon.png" | grep -q "PNG image data, ${size/x/ x }," || return 1
   done
+  file "$usr/share/icons/hicolor/scalable/apps/$icon.svg" | grep -q "SVG Scalable Vector Graphics image"
 }
 check "the desktop entry's icon is there" icon_is_there
 
