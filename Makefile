@@ -104,7 +104,7 @@ dist: deps-dist
 REPRO_DIR ?= $(CURDIR)/build-repro
 test-reproducible: dist
 	rm -rf $(REPRO_DIR) && mkdir -p $(REPRO_DIR)/source
-	git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t $(REPRO_DIR)/source
+	tar -c --exclude=./.git --exclude='./build*' --exclude=./dist . | tar -x -C $(REPRO_DIR)/source
 	$(MAKE) -C $(REPRO_DIR)/source dist JOBS=$(JOBS)
 	diff -u dist/SHA256SUMS $(REPRO_DIR)/source/dist/SHA256SUMS
 	@echo "both packages are the same, byte for byte:" && cat dist/SHA256SUMS
