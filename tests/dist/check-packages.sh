@@ -61,6 +61,27 @@ check "lintian: no error or warning" lintian_passes
 check "the package's version is the changelog's ($version)" \
   test "$(dpkg-deb -f "$deb" Version)" = "$version"
 
+# Reproducible packages carry one time, the newest changelog entry's, as
+# dpkg reads it: every archive member and entry of both.
+release_time=$(TZ=UTC0 date -d "@$(dpkg-parsechangelog -l "$root/packaging/changelog" -S Timestamp)" '+%Y-%m-%d %H:%M:%S')
+dated_by_the_changelog() {
+  local times
+  times=$({
+    TZ=UTC0 ar tv "$deb" | awk '{print $4, $5, $6, $7}' | while read -r month day clock year; do
+      TZ=UTC0 date -d "$month $day $year $clock" '+%Y-%m-%d %H:%M:00'
+    done
+    for member in control.tar.gz data.tar.gz; do
+      ar p "$deb" "$member" | tar -tvz --full-time --utc | awk '{print $4, $5}'
+    done
+    TZ=UTC0 zipinfo -T "$zip" | awk '/^[-d]/ {print $7}' |
+      sed -E 's/^([0-9]{4})([0-9]{2})([0-9]{2})\.([0-9]{2})([0-9]{2})([0-9]{2})$/\1-\2-\3 \4:\5:\6/'
+  } | sort -u)
+  echo "  times in the packages: $(tr '\n' ' ' <<< "$times")"
+  # ar keeps minutes only.
+  [ "$times" = "$(printf '%s\n' "${release_time%:*}:00" "$release_time" | sort -u)" ]
+}
+check "every member and entry of both packages is dated $release_time UTC" dated_by_the_changelog
+
 # Read off the programs: the Qt widgets, C++ and C libraries, with versions.
 computed_depends() {
   local depends
