@@ -9,7 +9,7 @@ DIST_WINDOWS_BUILD ?= build-dist-windows
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps deps-windows deps-dist build run test test-plain test-windows test-windows-e2e test-sanitize test-dist fuzz bench install windows dist clean
+.PHONY: all deps deps-windows deps-dist build run test test-plain test-windows test-windows-e2e test-sanitize test-dist test-reproducible fuzz bench install windows dist clean
 
 all: build
 
@@ -69,27 +69,51 @@ fuzz: deps
 	  && tail -n 6 $(FUZZ_BUILD)/fuzz.log \
 	  || { tail -n 60 $(FUZZ_BUILD)/fuzz.log; exit 1; }
 
-# The packages people install, into dist/: the Debian package of a Release
-# build made with Debian's hardening flags, and the zip of the Windows
-# programs. Neither builds the tests.
+# The packages people install, into dist/: the Debian package of a build
+# made with Debian's flags alone (dpkg-buildflags: its optimisation and
+# hardening; no -O3 of CMake's, and no -Werror, which a newer compiler's
+# new warning would turn into a failed rebuild), and the zip of the Windows
+# programs. Neither builds the tests. Both are reproducible: the time is the
+# newest changelog entry's, the build's folder is mapped away, the PE
+# headers carry no time, and both builds start from scratch; dist/SHA256SUMS
+# lists them.
 dist: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+dist: export TZ = UTC0
+dist: export SOURCE_DATE_EPOCH = $(shell dpkg-parsechangelog -l packaging/changelog -S Timestamp)
 dist: deps-dist
+	@# From scratch: what an earlier build with other flags left (Qt's
+	@# generated sources among it) must not reach a package.
+	rm -rf $(DIST_BUILD) $(DIST_WINDOWS_BUILD)
 	cmake -S . -B $(DIST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIMOR_TESTS=OFF -DTAVIMOR_BENCH=OFF \
+	    -DTAVIMOR_WERROR=OFF -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
 	    "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	    "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build $(DIST_BUILD) -j $(JOBS)
-	rm -f dist/tavimor_*.deb dist/tavimor-*-windows-x64.zip
+	rm -f dist/tavimor_*.deb dist/tavimor-*-windows-x64.zip dist/SHA256SUMS
 	cd $(DIST_BUILD) && cpack
 	cmake -S . -B $(DIST_WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	    -DCMAKE_BUILD_TYPE=Release -DTAVIMOR_TESTS=OFF
+	    -DCMAKE_BUILD_TYPE=Release -DTAVIMOR_TESTS=OFF -DTAVIMOR_WERROR=OFF \
+	    "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=$(CURDIR)=."
 	cmake --build $(DIST_WINDOWS_BUILD) -j $(JOBS)
-	cd $(DIST_WINDOWS_BUILD) && cpack
+	cd $(DIST_WINDOWS_BUILD) && fakeroot cpack
+	cd dist && sha256sum tavimor_*.deb tavimor-*-windows-x64.zip > SHA256SUMS
+
+# make dist again from a copy of the source in another folder, at another
+# time, and the same SHA-256 for both packages. Only the packages' own
+# builds are made there, without the tests: it adds about one make dist.
+REPRO_DIR ?= $(CURDIR)/build-repro
+test-reproducible: dist
+	rm -rf $(REPRO_DIR) && mkdir -p $(REPRO_DIR)/source
+	tar -c --exclude=./.git --exclude='./build*' --exclude=./dist . | tar -x -C $(REPRO_DIR)/source
+	$(MAKE) -C $(REPRO_DIR)/source dist JOBS=$(JOBS)
+	diff -u dist/SHA256SUMS $(REPRO_DIR)/source/dist/SHA256SUMS
+	@echo "both packages are the same, byte for byte:" && cat dist/SHA256SUMS
 
 # The packages as a user meets them: lintian, the desktop entry, the
 # AppStream metadata and the manual pages checked on what the .deb
 # installs, its programs run from a scratch folder, the zip's programs
 # under Wine. Nothing is installed on this machine.
-test-dist: dist
+test-dist: dist test-reproducible
 	tests/dist/check-packages.sh dist $(CURDIR)/$(DIST_WINDOWS_BUILD)/wine
 
 bench: deps
@@ -102,4 +126,4 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(DIST_BUILD) $(DIST_WINDOWS_BUILD) dist
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(DIST_BUILD) $(DIST_WINDOWS_BUILD) $(REPRO_DIR) dist

@@ -5,6 +5,8 @@
 #   TAVIMOR_CHANGELOG_VERSION  0.4
 #   TAVIMOR_MAINTAINER         Name <address>
 #   TAVIMOR_RELEASE_DATE       2026-12-12
+#   TAVIMOR_SOURCE_DATE_EPOCH  its time in seconds since 1970, the one
+#                              time that the packages record
 get_filename_component(TAVIMOR_CHANGELOG ${CMAKE_CURRENT_LIST_DIR}/../packaging/changelog ABSOLUTE)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TAVIMOR_CHANGELOG})
 
@@ -47,3 +49,25 @@ if(_month LESS 10)
   set(_month 0${_month})
 endif()
 set(TAVIMOR_RELEASE_DATE ${_year}-${_month}-${_day})
+
+# The entry's time in seconds since 1970, as dpkg-parsechangelog reads it;
+# the packages are stamped with it (SOURCE_DATE_EPOCH). Days from the civil
+# date by the usual era arithmetic (years counted from March).
+if(NOT _trailer MATCHES " ([0-9][0-9]):([0-9][0-9]):([0-9][0-9]) ([+-])([0-9][0-9])([0-9][0-9])$")
+  message(FATAL_ERROR "packaging/changelog: the newest entry's time must be HH:MM:SS +ZZZZ, not: ${_trailer}")
+endif()
+math(EXPR _seconds "${CMAKE_MATCH_1} * 3600 + ${CMAKE_MATCH_2} * 60 + ${CMAKE_MATCH_3} - (${CMAKE_MATCH_4}1) * (${CMAKE_MATCH_5} * 3600 + ${CMAKE_MATCH_6} * 60)")
+math(EXPR _y "${_year}")
+math(EXPR _m "${_month}")
+math(EXPR _d "${_day}")
+if(_m LESS_EQUAL 2)
+  math(EXPR _y "${_y} - 1")
+  math(EXPR _m "${_m} + 9")
+else()
+  math(EXPR _m "${_m} - 3")
+endif()
+math(EXPR _era "${_y} / 400")
+math(EXPR _yoe "${_y} - ${_era} * 400")
+math(EXPR _doy "(153 * ${_m} + 2) / 5 + ${_d} - 1")
+math(EXPR _doe "${_yoe} * 365 + ${_yoe} / 4 - ${_yoe} / 100 + ${_doy}")
+math(EXPR TAVIMOR_SOURCE_DATE_EPOCH "(${_era} * 146097 + ${_doe} - 719468) * 86400 + ${_seconds}")

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Turns the drawn icon (mainicon.xpm, from make-icon.py) into the 32x32,
-16-colour .ico that the Windows program carries as MAINICON. Run it after
-redrawing: icon/make-ico.py icon/mainicon.xpm icon/mainicon.ico"""
+"""Makes the .ico that the Windows program carries as MAINICON: the drawn
+32x32, 16-colour icon (mainicon.xpm, from make-icon.py) as a bitmap, and
+the other sizes as PNGs rendered from tavimor.svg, which Windows takes
+from Vista on. Run it after redrawing either:
+  for s in 16 48 256; do rsvg-convert -w $s -h $s icon/tavimor.svg -o /tmp/$s.png; done
+  icon/make-ico.py icon/mainicon.xpm icon/mainicon.ico /tmp/16.png /tmp/48.png /tmp/256.png"""
 import re
 import struct
 import sys
@@ -20,7 +23,7 @@ def read_xpm(path):
 
 
 def main():
-    source, target = sys.argv[1], sys.argv[2]
+    source, target, pngs = sys.argv[1], sys.argv[2], sys.argv[3:]
     width, height, palette, rows = read_xpm(source)
     if (width, height) != (32, 32):
         sys.exit("make-ico: the icon must be 32x32")
@@ -53,10 +56,26 @@ def main():
     palette_bytes = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in table)
     header = struct.pack("<IiiHHIIiiII", 40, width, height * 2, 1, 4, 0,
                          len(colour_bits) + len(mask_bits), 0, 0, 16, 0)
-    image = header + palette_bytes + colour_bits + mask_bits
-    directory = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", width, height, 16, 0, 1, 4, len(image), 22)
+    # (size, colour count, bits per pixel, bytes), smallest first.
+    images = [(32, 16, 4, header + palette_bytes + colour_bits + mask_bits)]
+    for path in pngs:
+        data = open(path, "rb").read()
+        if data[:8] != b"\x89PNG\r\n\x1a\n":
+            sys.exit(f"make-ico: not a PNG: {path}")
+        png_width, png_height = struct.unpack(">II", data[16:24])
+        if png_width != png_height or png_width > 256 or png_width == 32:
+            sys.exit(f"make-ico: {path} must be square, at most 256 and not 32 pixels")
+        images.append((png_width, 0, 32, data))
+    images.sort()
+
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    offset = len(directory) + 16 * len(images)
+    for size, colours, bits, data in images:
+        # An entry of 256 pixels is written as 0.
+        directory += struct.pack("<BBBBHHII", size % 256, size % 256, colours, 0, 1, bits, len(data), offset)
+        offset += len(data)
     with open(target, "wb") as out:
-        out.write(directory + image)
+        out.write(directory + b"".join(data for _, _, _, data in images))
 
 
 main()

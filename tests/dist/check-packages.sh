@@ -61,6 +61,27 @@ check "lintian: no error or warning" lintian_passes
 check "the package's version is the changelog's ($version)" \
   test "$(dpkg-deb -f "$deb" Version)" = "$version"
 
+# Reproducible packages carry one time, the newest changelog entry's, as
+# dpkg reads it: every archive member and entry of both.
+release_time=$(TZ=UTC0 date -d "@$(dpkg-parsechangelog -l "$root/packaging/changelog" -S Timestamp)" '+%Y-%m-%d %H:%M:%S')
+dated_by_the_changelog() {
+  local times
+  times=$({
+    TZ=UTC0 ar tv "$deb" | awk '{print $4, $5, $6, $7}' | while read -r month day clock year; do
+      TZ=UTC0 date -d "$month $day $year $clock" '+%Y-%m-%d %H:%M:00'
+    done
+    for member in control.tar.gz data.tar.gz; do
+      ar p "$deb" "$member" | tar -tvz --full-time --utc | awk '{print $4, $5}'
+    done
+    TZ=UTC0 zipinfo -T "$zip" | awk '/^[-d]/ {print $7}' |
+      sed -E 's/^([0-9]{4})([0-9]{2})([0-9]{2})\.([0-9]{2})([0-9]{2})([0-9]{2})$/\1-\2-\3 \4:\5:\6/'
+  } | sort -u)
+  echo "  times in the packages: $(tr '\n' ' ' <<< "$times")"
+  # ar keeps minutes only.
+  [ "$times" = "$(printf '%s\n' "${release_time%:*}:00" "$release_time" | sort -u)" ]
+}
+check "every member and entry of both packages is dated $release_time UTC" dated_by_the_changelog
+
 # Read off the programs: the Qt widgets, C++ and C libraries, with versions.
 computed_depends() {
   local depends
@@ -75,6 +96,20 @@ apt_meets_them() {
   apt-get install -s --no-install-recommends "$deb" > /dev/null
 }
 check "apt can meet the dependencies" apt_meets_them
+# The window needs a Qt platform plugin, which no program links and which
+# Qt's own packages only recommend: it must be among what apt resolves
+# without recommends, the way minimal systems install.
+resolves_a_platform_plugin() {
+  local resolved
+  [[ $(dpkg-deb -f "$deb" Depends) == *qt6-qpa-plugins* ]] || return 1
+  resolved=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
+      --no-breaks --no-replaces --no-enhances --no-pre-depends \
+      $(dpkg-deb -f "$deb" Depends | sed 's/([^)]*)//g; s/|[^,]*//g; s/,/ /g') |
+    grep -v '^ ' | sort -u)
+  echo "  resolved without recommends: $(wc -l <<< "$resolved") packages"
+  grep -qx qt6-qpa-plugins <<< "$resolved" && grep -qx libqt6gui6 <<< "$resolved"
+}
+check "the dependencies without recommends bring a Qt platform plugin" resolves_a_platform_plugin
 
 dpkg-deb -x "$deb" "$scratch/deb"
 usr=$scratch/deb/usr
@@ -87,8 +122,13 @@ holds_exactly() {
 ./usr/share/doc/tavimor/changelog.gz
 ./usr/share/doc/tavimor/copyright
 ./usr/share/icons/hicolor/128x128/apps/tavimor.png
+./usr/share/icons/hicolor/16x16/apps/tavimor.png
+./usr/share/icons/hicolor/24x24/apps/tavimor.png
+./usr/share/icons/hicolor/256x256/apps/tavimor.png
 ./usr/share/icons/hicolor/32x32/apps/tavimor.png
+./usr/share/icons/hicolor/48x48/apps/tavimor.png
 ./usr/share/icons/hicolor/64x64/apps/tavimor.png
+./usr/share/icons/hicolor/scalable/apps/tavimor.svg
 ./usr/share/man/man1/tavimor-convert.1.gz
 ./usr/share/man/man1/tavimor.1.gz
 ./usr/share/metainfo/$app_id.metainfo.xml
@@ -103,6 +143,11 @@ says_nothing() {
   [ -z "$said" ] || { echo "$said" >&2; return 1; }
 }
 check "desktop-file-validate: nothing to say" says_nothing desktop-file-validate "$usr/share/applications/$app_id.desktop"
+check "the desktop entry's categories" \
+  grep -qx 'Categories=Utility;TextTools;' "$usr/share/applications/$app_id.desktop"
+# The window takes logs only from a drag.
+check "the AppStream metadata requires a pointing device" \
+  grep -Pzq '<requires>\s*<control>pointing</control>\s*</requires>' "$usr/share/metainfo/$app_id.metainfo.xml"
 check "appstreamcli validate" appstreamcli validate --no-net "$usr/share/metainfo/$app_id.metainfo.xml"
 # The metadata, the desktop entry and the icons together, as a software
 # centre reads them.
@@ -113,9 +158,10 @@ icon_is_there() {
   local icon size
   icon=$(sed -n 's/^Icon=//p' "$usr/share/applications/$app_id.desktop")
   [ -n "$icon" ] || return 1
-  for size in 32x32 64x64 128x128; do
+  for size in 16x16 24x24 32x32 48x48 64x64 128x128 256x256; do
     file "$usr/share/icons/hicolor/$size/apps/$icon.png" | grep -q "PNG image data, ${size/x/ x }," || return 1
   done
+  file "$usr/share/icons/hicolor/scalable/apps/$icon.svg" | grep -q "SVG Scalable Vector Graphics image"
 }
 check "the desktop entry's icon is there" icon_is_there
 
@@ -147,14 +193,16 @@ check "tavimor-convert from the package converts a log" converts_on_linux
 
 # --- The Windows zip --------------------------------------------------
 
+zip_folder=$(basename "$zip" .zip)
 zip_holds_exactly() {
-  cmake -E tar tf "$zip" | sort | diff -u - <(printf '%s\n' README.txt tavimor-convert.exe tavimor.exe)
+  cmake -E tar tf "$zip" | sort |
+    diff -u - <(printf '%s\n' "$zip_folder"/{README.txt,tavimor-convert.exe,tavimor.exe})
 }
-check "the zip holds exactly the three files" zip_holds_exactly
+check "the zip holds exactly the three files, in one folder named like it" zip_holds_exactly
 
-win=$scratch/win
-mkdir "$win"
-(cd "$win" && cmake -E tar xf "$zip")
+mkdir "$scratch/unzipped"
+(cd "$scratch/unzipped" && cmake -E tar xf "$zip")
+win=$scratch/unzipped/$zip_folder
 
 # For Notepad: a byte order mark, then UTF-8 with CRLF line ends.
 readme_for_notepad() {
