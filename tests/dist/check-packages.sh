@@ -218,7 +218,7 @@ check "README.txt is UTF-8 with a byte order mark and CRLF, and names the versio
 needs_system_dlls_only() {
   local dlls
   dlls=$(x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\tDLL Name: //p') && [ -n "$dlls" ] || return 1
-  ! grep -vix -e kernel32.dll -e msvcrt.dll -e user32.dll -e gdi32.dll -e shell32.dll -e comctl32.dll <<< "$dlls" >&2
+  ! grep -vix -e kernel32.dll -e advapi32.dll -e msvcrt.dll -e user32.dll -e gdi32.dll -e shell32.dll -e comctl32.dll <<< "$dlls" >&2
 }
 for program in tavimor.exe tavimor-convert.exe; do
   check "$program needs no DLL that Windows does not ship" needs_system_dlls_only "$win/$program"
