@@ -436,13 +436,7 @@ private slots:
         QCOMPARE(Deep.toUtf8().size(), 5046);
         TWatchedForm Form;
         Form.show();
-        auto Dismiss = [&](const QList<QMessageBox*>& Open) {
-            if (Open.size() != 1)
-                return false;
-            RecordBox(Open[0]);
-            TBoxScript::ClickOk(Open[0]);
-            return true;
-        };
+        const TBoxScript::TStep Dismiss = DismissTheOneBox();
         std::unique_ptr<QMimeData> Data(UrlData(LocalUrls({Path("missing.txt"), Deep})));
         TBoxScript Script({Dismiss});
         QVERIFY(Drop(&Form, Data.get()));
@@ -461,13 +455,7 @@ private slots:
         WriteFile(Path("logs/a.txt"), ChatLog);
         TWatchedForm Form;
         Form.show();
-        auto Dismiss = [&](const QList<QMessageBox*>& Open) {
-            if (Open.size() != 1)
-                return false;
-            RecordBox(Open[0]);
-            TBoxScript::ClickOk(Open[0]);
-            return true;
-        };
+        const TBoxScript::TStep Dismiss = DismissTheOneBox();
         std::unique_ptr<QMimeData> Data(UrlData(LocalUrls({Path("logs")})));
         TBoxScript Script({Dismiss, Dismiss});
         QVERIFY(Drop(&Form, Data.get()));
@@ -658,6 +646,17 @@ private:
     std::string Encoded(const QString& Name) const { return QFile::encodeName(Path(Name)).toStdString(); }
     void RecordBox(QMessageBox* Box) {
         Boxes.append(QString("%1|%2|%3").arg(Box->windowTitle(), Box->text()).arg(int(Box->icon())));
+    }
+
+    // A step that records the one open box and dismisses it.
+    TBoxScript::TStep DismissTheOneBox() {
+        return [this](const QList<QMessageBox*>& Open) {
+            if (Open.size() != 1)
+                return false;
+            RecordBox(Open[0]);
+            TBoxScript::ClickOk(Open[0]);
+            return true;
+        };
     }
 
     std::unique_ptr<QTemporaryDir> Dir;
