@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "fileio.h"
@@ -18,6 +19,14 @@ std::error_code NoFileError();
 // What a write that takes nothing and names no error gives: left alone, it
 // would keep the write loop going for ever.
 std::error_code StalledWriteError();
+
+// The name under which new content may wait beside its target, made from
+// Random: ".tavimor-", twelve hex digits, ".tmp". It never ends in ".txt",
+// so a drop of the folder never takes it for a log, and it is short, so it
+// fits wherever the log's own name fits.
+std::string HiddenNameFrom(std::uint64_t Random);
+// Whether Name has that form.
+bool IsHiddenName(std::string_view Name);
 
 // Closes Handle, which is open. Only for throwing a file away: a close
 // whose result counts is part of CommitReplacement.

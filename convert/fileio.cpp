@@ -3,10 +3,36 @@
 // platform's calls are those of fileio-native.h.
 #include "fileio.h"
 
+#include <string_view>
 #include <utility>
 
 #include "filename.h"
 #include "fileio-native.h"
+
+// ---- hidden names ----------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view HiddenStart = ".tavimor-";
+constexpr std::string_view HiddenEnd = ".tmp";
+constexpr std::size_t HiddenDigits = 12;
+constexpr std::string_view HexDigits = "0123456789abcdef";
+
+}  // namespace
+
+std::string HiddenNameFrom(std::uint64_t Random) {
+    std::string name(HiddenStart);
+    for (std::size_t shift = HiddenDigits * 4; shift > 0; shift -= 4)
+        name += HexDigits[(Random >> (shift - 4)) & 0xF];
+    return name += HiddenEnd;
+}
+
+bool IsHiddenName(std::string_view Name) {
+    if (Name.size() != HiddenStart.size() + HiddenDigits + HiddenEnd.size() || !Name.starts_with(HiddenStart) ||
+        !Name.ends_with(HiddenEnd))
+        return false;
+    return Name.substr(HiddenStart.size(), HiddenDigits).find_first_not_of(HexDigits) == std::string_view::npos;
+}
 
 // ---- folder ----------------------------------------------------------------
 

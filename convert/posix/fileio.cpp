@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <utility>
 
 #include "carryover.h"
@@ -79,9 +78,7 @@ bool LinuxLinkUnnamed(int Fd, int Folder, const std::string& Name) {
 
 // ---- POSIX -------------------------------------------------------------------
 
-// A hidden name that nothing else is likely to use. It never ends in
-// ".txt", so a drop of the folder never takes it for a log, and it is
-// short, so it fits wherever the log's own name fits.
+// A hidden name that nothing else is likely to use.
 std::string HiddenName() {
     static unsigned counter = 0;
     unsigned long long random = 0;
@@ -92,9 +89,7 @@ std::string HiddenName() {
                  static_cast<unsigned long long>(now.tv_nsec) ^ (static_cast<unsigned long long>(now.tv_sec) << 30) ^
                  ++counter;
     }
-    char name[40];
-    std::snprintf(name, sizeof name, ".tavimor-%012llx.tmp", random & 0xFFFFFFFFFFFFull);
-    return name;
+    return HiddenNameFrom(random);
 }
 
 // Why the entry Name in Folder may not be replaced by this process, or no

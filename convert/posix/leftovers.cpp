@@ -6,8 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <mutex>
+
+#include "fileio-native.h"
 
 namespace {
 
@@ -56,19 +57,6 @@ void RemoveIfAbandoned(int Folder, const char* Name) {
 }  // namespace
 
 bool LockHidden(int Fd) { return ::flock(Fd, LOCK_EX | LOCK_NB) == 0; }
-
-bool IsHiddenName(const char* Name) {
-    static constexpr char Start[] = ".tavimor-";
-    static constexpr char End[] = ".tmp";
-    constexpr std::size_t startSize = sizeof Start - 1, digits = 12, endSize = sizeof End - 1;
-    if (std::strlen(Name) != startSize + digits + endSize || std::strncmp(Name, Start, startSize) != 0 ||
-        std::strcmp(Name + startSize + digits, End) != 0)
-        return false;
-    for (std::size_t i = startSize; i < startSize + digits; ++i)
-        if (std::strchr("0123456789abcdef", Name[i]) == nullptr)
-            return false;
-    return true;
-}
 
 void RemoveLeftovers(int Folder) {
     const TLastSeen now = Seen(Folder);

@@ -19,6 +19,3 @@ void RemoveLeftovers(int Folder);
 // Notes that Folder's last change is this process's own (a replacement
 // just committed or discarded in it), so that it is not swept for that.
 void NoteOwnChange(int Folder);
-
-// Whether Name has the form of a hidden name this program gives.
-bool IsHiddenName(const char* Name);

@@ -9,7 +9,6 @@
 
 #include <aclapi.h>
 
-#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -80,8 +79,7 @@ HANDLE OpenDiskFile(const std::wstring& Path, TFileId& Id, std::uint64_t& Links)
     return file;
 }
 
-// A hidden name that nothing else is likely to use. It never ends in
-// ".txt", so a drop of the folder never takes it for a log.
+// A hidden name that nothing else is likely to use.
 std::wstring HiddenName() {
     static unsigned counter = 0;
     LARGE_INTEGER now{};
@@ -92,9 +90,9 @@ std::wstring HiddenName() {
         (static_cast<unsigned long long>(::GetCurrentProcessId()) * 0x9E3779B97F4A7C15ull) ^
         static_cast<unsigned long long>(now.QuadPart) ^ (static_cast<unsigned long long>(time.dwLowDateTime) << 20) ^
         (static_cast<unsigned long long>(++counter) * 0xBF58476D1CE4E5B9ull);
-    wchar_t name[40];
-    std::swprintf(name, 40, L".tavimor-%012llx.tmp", random & 0xFFFFFFFFFFFFull);
-    return name;
+    // ASCII only: each byte is its own UTF-16 unit.
+    const std::string name = HiddenNameFrom(random);
+    return std::wstring(name.begin(), name.end());
 }
 
 // The path that leads to the open File with every link resolved, or

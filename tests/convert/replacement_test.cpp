@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fileio-native.h"
 #include "fileio.h"
 #include "replacementsupport.h"
 #include "scratchfolder.h"
@@ -19,6 +20,19 @@ namespace {
 using TNames = std::set<std::string>;
 
 void WriteText(TReplacement& File, const std::string& Bytes) { File.Write(Bytes.data(), Bytes.size()); }
+
+// The hidden names a replacement makes are the ones a later run knows as
+// its own, and no name a person gives is taken for one.
+TEST(HiddenName, MadeAndKnownByOneRule) {
+    EXPECT_EQ(HiddenNameFrom(0), ".tavimor-000000000000.tmp");
+    EXPECT_EQ(HiddenNameFrom(0xFEDCBA9876543210u), ".tavimor-ba9876543210.tmp");
+    for (const std::uint64_t random : {0ull, 1ull, 0x123456789abcull, ~0ull})
+        EXPECT_TRUE(IsHiddenName(HiddenNameFrom(random))) << random;
+    for (const char* name : {".tavimor-00000000000.tmp", ".tavimor-0000000000000.tmp", ".tavimor-00000000000g.tmp",
+                             ".tavimor-ABCDEF012345.tmp", ".tavimor-000000000000.txt", "tavimor-000000000000.tmp",
+                             ".tavimor-000000000000.tmp2", ""})
+        EXPECT_FALSE(IsHiddenName(name)) << name;
+}
 
 // The old file is all there is until Commit, and after the new content is
 // thrown away; only the file itself is left in the folder either way.
