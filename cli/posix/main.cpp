@@ -7,11 +7,13 @@
 
 #include "outofmemory.h"
 #include "run.h"
+#include "translate.h"
 
 int main(int argc, char** argv) {
     // A file-size limit (ulimit -f) is a write that fails, to be reported
     // for its file like a full disk; by default it would end the whole run.
     std::signal(SIGXFSZ, SIG_IGN);
+    UseUserLanguage();
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         return RunConverter(args, std::cout, std::cerr);

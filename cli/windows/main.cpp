@@ -9,9 +9,11 @@
 #include "consolestream.h"
 #include "outofmemory.h"
 #include "run.h"
+#include "translate.h"
 #include "widepath.h"
 
 int wmain(int argc, wchar_t** argv) {
+    UseUserLanguage();
     TConsoleStreamBuf outBuffer(STD_OUTPUT_HANDLE);
     TConsoleStreamBuf errBuffer(STD_ERROR_HANDLE);
     std::ostream out(&outBuffer);
