@@ -51,15 +51,8 @@ TEST_F(ConverterCliLanguage, EveryAnswerInWordsOfTheUsersLanguage) {
     Dir.File("others/a.log", ChatLog);
     Dir.File("others/notes.md", ChatLog);
     Dir.File("others/sub/inside.txt", ChatLog);
-    // A name with a line break beside the name it would pass for: its
-    // report stays one line, and the plain one stays plain.
-    const std::string names = Dir.Folder("names");
-    const std::string important = Dir.File("names/important.txt", ChatLog);
-    Dir.File("names/x\nimportant.txt", ChatLog);
-    const std::string fakeImportant = "'" + names + Sep + "x'$'\\n''important.txt'";
-    Dir.File("names/x\nnotes.md", ChatLog);
-    const std::string fakeNotes = "'" + names + Sep + "x'$'\\n''notes.md'";
     const std::string gone = Dir / "gone\t.txt";
+    const std::string goneShown = "'" + Dir.Path + Sep + "gone'$'\\t''.txt'";
 
     struct TCase {
         std::vector<std::string> Args;
@@ -67,7 +60,7 @@ TEST_F(ConverterCliLanguage, EveryAnswerInWordsOfTheUsersLanguage) {
         TTexts Out;
         TTexts Err;
     };
-    const TCase cases[] = {
+    std::vector<TCase> cases = {
         {{notes}, 1, {}, NotATextFile(notes)},
         {{chatLog}, 1, {}, NotATextFile(chatLog)},
         {{empty}, 0, {}, NoTextFileIn(empty)},
@@ -82,12 +75,23 @@ TEST_F(ConverterCliLanguage, EveryAnswerInWordsOfTheUsersLanguage) {
          2,
          {},
          TTexts{"tavimor-convert: no PATH given\n", "tavimor-convert: パスが指定されていません\n"} + TryHelpLine},
-        {{names}, 0, Same(important + Done + fakeImportant + Done), {}},
-        {{names + Sep + "x\nnotes.md", gone, empty},
-         1,
-         {},
-         NotATextFile(fakeNotes) + NoSuchPath("'" + Dir.Path + Sep + "gone'$'\\t''.txt'") + NoTextFileIn(empty)},
+        {{gone, empty}, 1, {}, NoSuchPath(goneShown) + NoTextFileIn(empty)},
     };
+    // A name with a line break beside the name it would pass for: its
+    // report stays one line, and the plain one stays plain. (Windows makes
+    // no such name; the Linux side makes them for it, in names-test.sh.)
+    const std::string names = Dir.Folder("names");
+    const std::string important = Dir.File("names/important.txt", ChatLog);
+    const std::string fakeImportant = "'" + names + Sep + "x'$'\\n''important.txt'";
+    const std::string fakeNotes = "'" + names + Sep + "x'$'\\n''notes.md'";
+    std::string namesDone = important + Done;
+    if (NamesHoldControls()) {
+        Dir.File("names/x\nimportant.txt", ChatLog);
+        Dir.File("names/x\nnotes.md", ChatLog);
+        namesDone += fakeImportant + Done;
+        cases.push_back({{names + Sep + "x\nnotes.md", gone}, 1, {}, NotATextFile(fakeNotes) + NoSuchPath(goneShown)});
+    }
+    cases.push_back({{names}, 0, Same(namesDone), {}});
     for (TLanguage language : LanguagesHere()) {
         SCOPED_TRACE(language == TLanguage::Japanese ? "in Japanese" : "in English");
         const TLanguageScope scope(language);
@@ -98,10 +102,9 @@ TEST_F(ConverterCliLanguage, EveryAnswerInWordsOfTheUsersLanguage) {
             EXPECT_EQ(run.Out, c.Out.In(language));
             EXPECT_EQ(run.Err, c.Err.In(language));
         }
-        // Sent to one place, every answer stays on its own line.
+        // Sent to one place, every answer stays on its own line, in order.
         const TToolRun merged = RunTool({notes, names, gone}, true);
-        EXPECT_EQ(merged.Out, NotATextFile(notes).In(language) + important + Done + fakeImportant + Done +
-                                  NoSuchPath("'" + Dir.Path + Sep + "gone'$'\\t''.txt'").In(language));
+        EXPECT_EQ(merged.Out, NotATextFile(notes).In(language) + namesDone + NoSuchPath(goneShown).In(language));
     }
 }
 

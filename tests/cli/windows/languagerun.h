@@ -24,3 +24,7 @@ class TLanguageScope {
 public:
     explicit TLanguageScope(TLanguage /*Language*/) { UseUserLanguage(); }
 };
+
+// Whether a name may hold a control character here: Windows refuses to
+// make one, though Wine lists such names of a Linux disk.
+inline bool NamesHoldControls() { return false; }
