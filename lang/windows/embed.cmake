@@ -4,9 +4,15 @@
 file(READ ${Input} hex HEX)
 string(LENGTH "${hex}" digits)
 math(EXPR size "${digits} / 2")
-string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-# Sixteen bytes a line keeps the file readable in a diff.
-string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){16})" "\\1\n" bytes "${bytes}")
+# Sixteen bytes a line keeps the file readable.
+set(bytes "")
+set(at 0)
+while(at LESS digits)
+  string(SUBSTRING "${hex}" ${at} 32 chunk)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," chunk "${chunk}")
+  string(APPEND bytes "    ${chunk}\n")
+  math(EXPR at "${at} + 32")
+endwhile()
 file(WRITE ${Output}.new
 "// Made by the build from po/ja.po (compiled by msgfmt); not to be edited.
 #include <cstddef>
@@ -14,8 +20,7 @@ file(WRITE ${Output}.new
 #include \"catalogue.h\"
 
 extern const unsigned char JapaneseCatalogue[] = {
-${bytes}
-};
+${bytes}};
 extern const std::size_t JapaneseCatalogueSize = ${size};
 ")
 file(COPY_FILE ${Output}.new ${Output} ONLY_IF_DIFFERENT)

@@ -13,10 +13,10 @@ namespace {
 
 bool UseJapanese = false;
 
-// A compiled catalogue (GNU .mo, little-endian as msgfmt writes it here):
-// a header of 32-bit words, then tables of (length, offset) pairs, one
-// for the originals, sorted by their bytes, and one for the translations
-// in the same order.
+// A compiled catalogue (GNU .mo, little-endian, as the build has msgfmt
+// write it): a header of 32-bit words, then tables of (length, offset)
+// pairs, one for the originals, sorted by their bytes, and one for the
+// translations in the same order.
 constexpr std::uint32_t MoMagic = 0x950412de;
 
 std::uint32_t Word(std::size_t Offset) {

@@ -130,6 +130,8 @@ holds_exactly() {
 ./usr/share/icons/hicolor/64x64/apps/tavimor.png
 ./usr/share/icons/hicolor/scalable/apps/tavimor.svg
 ./usr/share/locale/ja/LC_MESSAGES/tavimor.mo
+./usr/share/man/ja/man1/tavimor-convert.1.gz
+./usr/share/man/ja/man1/tavimor.1.gz
 ./usr/share/man/man1/tavimor-convert.1.gz
 ./usr/share/man/man1/tavimor.1.gz
 ./usr/share/metainfo/$app_id.metainfo.xml
@@ -166,13 +168,17 @@ icon_is_there() {
 }
 check "the desktop entry's icon is there" icon_is_there
 
+# renders_cleanly LOCALE HEADING PAGE: PAGE, read as UTF-8, renders under
+# LOCALE without a warning, and has its first section's HEADING.
 renders_cleanly() {
-  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$1" > "$scratch/page.txt" 2> "$scratch/page.err" || true
+  LC_ALL=$1 MANWIDTH=80 man --warnings -E UTF-8 -l "$3" > "$scratch/page.txt" 2> "$scratch/page.err" || true
   cat "$scratch/page.err" >&2
-  [ ! -s "$scratch/page.err" ] && grep -q '^NAME' "$scratch/page.txt"
+  [ ! -s "$scratch/page.err" ] && grep -q "^$2\$" "$scratch/page.txt"
 }
 for page in tavimor.1.gz tavimor-convert.1.gz; do
-  check "man page $page renders without warnings" renders_cleanly "$usr/share/man/man1/$page"
+  check "man page $page renders without warnings" renders_cleanly C.UTF-8 NAME "$usr/share/man/man1/$page"
+  check "Japanese man page $page renders without warnings" \
+    renders_cleanly ja_JP.UTF-8 名前 "$usr/share/man/ja/man1/$page"
 done
 
 finds_its_libraries() {
