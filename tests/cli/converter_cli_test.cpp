@@ -77,8 +77,8 @@ TEST_F(ConverterCli, ReportsEveryOutcomeInOrderOnItsStream) {
     // Sent to one place, as on a terminal, the lines keep the walk's order.
     TToolRun merged = RunTool(args, true);
     EXPECT_EQ(merged.Out, logs + Sep + "a.txt" + Done + logs + Sep + "b.txt: 1行目のログが不正です。\n" + logs + Sep + "y.txt" +
-                              CannotOpen + missing + ": no such file or folder\n" + notes + ": not a .txt file\n" + last +
-                              Done);
+                              CannotOpen + missing + ": no such file or folder\n" + notes + ": not a .txt file\n" +
+                              last + Done);
 }
 
 // A folder without a log is told of, but nothing failed in it.

@@ -25,7 +25,9 @@ inline TPaths ConvertedBy(const TPaths& Drop) {
 inline TPaths EventsOf(const TPaths& Drop) {
     TPaths events;
     TWalkNotices notices;
-    notices.Unreadable = [&](const std::string& Path, const std::error_code&) { events.push_back("cannot read " + Path); };
+    notices.Unreadable = [&](const std::string& Path, const std::error_code&) {
+        events.push_back("cannot read " + Path);
+    };
     notices.NotTextFile = [&](const std::string& Path) { events.push_back("not a .txt file " + Path); };
     notices.NoTextFile = [&](const std::string& Path) { events.push_back("no .txt file in " + Path); };
     WalkDrop(
