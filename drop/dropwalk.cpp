@@ -59,7 +59,7 @@ void WalkDrop(const std::vector<std::string>& Paths, const TOptionsSource& ReadO
             ConvertOne({path, false}, ReadOptions, Convert);
         }
         // Anything else (a path that names nothing, one that cannot be
-        // looked up for another reason) is passed over without a word: only
-        // a typed path can name nothing, and its caller looks it up itself.
+        // looked up for another reason) is passed over without a word: a
+        // caller of typed paths looks each up itself, and says why.
     }
 }

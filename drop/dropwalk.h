@@ -38,8 +38,8 @@ struct TWalkNotices {
 // and goes to Convert. An entry of a folder is never turned into a path
 // that means another file: one whose name no path can carry (IsOneName),
 // and entries listed under one name, go to Convert as not reachable. What
-// is passed over goes to Notices (see TWalkNotices). An exception from Convert ends the walk and passes on; memory
-// running out (std::bad_alloc) passes on as TOutOfMemory naming the file
-// being converted.
+// is passed over goes to Notices (see TWalkNotices). An exception from
+// Convert ends the walk and passes on; memory running out (std::bad_alloc)
+// passes on as TOutOfMemory naming the file being converted.
 void WalkDrop(const std::vector<std::string>& Paths, const TOptionsSource& ReadOptions, const TConverter& Convert,
               const TWalkNotices& Notices = {});
