@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The command line speaks the user's language; its suites expect English
+// unless they ask for another (languagerun.h), whatever the locale of the
+// one who runs them. Set before any test starts, so every run inherits it.
+[[maybe_unused]] const bool EnglishByDefault = [] {
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::unsetenv("LANGUAGE");
+    return true;
+}();
 
 class ConverterCliPosix : public testing::Test {
 protected:
