@@ -5,10 +5,10 @@
 // Names and how the command line prints them. A name without a control
 // character stays as it is, whatever else it holds; one with a control
 // character is quoted as `ls --quoting-style=shell-escape` shows it, except
-// where LsDiffers: coreutils' ls (9.1) adds a redundant '' before a name
-// holding a quote mark and ending in an escape, and, when such a name also
-// begins with one, leaves that escape inside plain quotes, where a shell
-// reads it back as another name.
+// where LsDiffers: for a name that holds a quote mark and ends in an
+// escape, coreutils' ls (9.1) puts a redundant '' first when the name
+// begins with plain text, and leaves the first escape inside plain quotes
+// when it begins with one, where a shell reads it back as another name.
 struct TQuotedName {
     std::string Name;
     std::string Printed;
