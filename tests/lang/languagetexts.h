@@ -5,8 +5,10 @@
 #include "translate.h"
 
 // A few texts of the catalogue and their Japanese, to tell which language
-// Translate speaks: one with a placeholder, one without, and a text the
-// catalogue does not hold, which is itself in every language.
+// Translate speaks: with and without placeholders, the first and the last
+// in the catalogue's byte order, and texts the catalogue does not hold
+// (before, among and after its own), which are themselves in every
+// language.
 struct TLanguageCase {
     const char* Key;
     const char* Japanese;
@@ -16,7 +18,12 @@ inline const TLanguageCase LanguageCases[] = {
     {"%s: no such file or folder", "%s: そのようなファイルやフォルダーはありません"},
     {"tavimor-convert: no PATH given", "tavimor-convert: パスが指定されていません"},
     {"Try 'tavimor-convert --help' for more information.", "詳しくは 'tavimor-convert --help' を実行してください。"},
+    {"%s: cannot be examined: %s", "%s: 調べられませんでした: %s"},
+    {"tavimor: cannot open the window: the display %s cannot be reached",
+     "tavimor: ウィンドウを開けません: ディスプレイ %s に接続できません"},
+    {"!not in the catalogue", "!not in the catalogue"},
     {"no such text in the catalogue", "no such text in the catalogue"},
+    {"~not in the catalogue", "~not in the catalogue"},
 };
 
 // Whether every text of the table comes out in Japanese (or in English,
