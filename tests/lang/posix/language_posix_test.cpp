@@ -57,7 +57,8 @@ private:
 };
 
 // Japanese needs the ja_JP.UTF-8 locale on the machine (scripts/install-deps
-// makes it): without it the Japanese cases would pass as English.
+// makes it): without it those cases come out in English, and the test
+// says first that the locale is missing.
 const TEnvironment Environments[] = {
     {"ja_JP.UTF-8", nullptr, nullptr, true},
     {nullptr, "ja_JP.UTF-8", nullptr, true},
