@@ -67,8 +67,10 @@ const TEnvironment Environments[] = {
     {"C.UTF-8", nullptr, nullptr, false},
     {"C", "ja_JP.UTF-8", nullptr, false},
     // Under the C locale gettext ignores LANGUAGE, as it should: C is the
-    // user asking for the program's own texts.
+    // user asking for the program's own texts. C.UTF-8 is not C: there
+    // LANGUAGE is heeded, as the documents tell.
     {"C", nullptr, "ja", false},
+    {"C.UTF-8", nullptr, "ja", true},
     {nullptr, nullptr, nullptr, false},
 };
 
