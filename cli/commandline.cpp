@@ -1,21 +1,30 @@
 #include "commandline.h"
 
-const char* const UsageText =
-    "Usage: tavimor-convert [--party-and-public | --party-only | --public-only]\n"
-    "                       [--except-pl-say] PATH...\n"
-    "Converts game chat logs X.txt into X.log beside them. A PATH that is a\n"
-    "folder converts every *.txt directly inside it.\n"
-    "\n"
-    "  --party-and-public  keep party and public chat (the default)\n"
-    "  --party-only        keep party chat only\n"
-    "  --public-only       keep public chat only\n"
-    "  --except-pl-say     drop player remarks (messages opening with a parenthesis)\n"
-    "  -h, --help          show this help and exit\n"
-    "  --version           show the version and exit\n"
-    "  --                  take every argument after it as a PATH\n"
-    "\n"
-    "Exit status: 0 when every file was converted, 1 when any was not, a PATH\n"
-    "names nothing or a folder cannot be read, 2 for a wrong command line.\n";
+#include "translate.h"
+
+// The help is one text to translate: its lines are laid out together.
+const char* HelpText() {
+    return Translate(
+        "Usage: tavimor-convert [--party-and-public | --party-only | --public-only]\n"
+        "                       [--except-pl-say] PATH...\n"
+        "Converts game chat logs X.txt into X.log beside them. A PATH that is a\n"
+        "folder converts every *.txt directly inside it.\n"
+        "\n"
+        "  --party-and-public  keep party and public chat (the default)\n"
+        "  --party-only        keep party chat only\n"
+        "  --public-only       keep public chat only\n"
+        "  --except-pl-say     drop player remarks (messages opening with a parenthesis)\n"
+        "  -h, --help          show this help and exit\n"
+        "  --version           show the version and exit\n"
+        "  --                  take every argument after it as a PATH\n"
+        "\n"
+        "Every file gets one line, PATH: result: completions on standard output,\n"
+        "failures on standard error.\n"
+        "\n"
+        "Exit status: 0 when every file was converted, 1 when any was not, a PATH\n"
+        "names nothing or no .txt file, or a folder cannot be read, 2 for a wrong\n"
+        "command line.\n");
+}
 
 namespace {
 
@@ -53,10 +62,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Args) {
         } else if (arg == "--except-pl-say") {
             result.Options.ExceptPlSay = true;
         } else {
-            throw TUsageError{"unknown option '" + arg + "'"};
+            throw TUsageError{FormatText(Translate("tavimor-convert: unknown option '%s'"), {arg})};
         }
     }
     if (result.Paths.empty())
-        throw TUsageError{"no PATH given"};
+        throw TUsageError{Translate("tavimor-convert: no PATH given")};
     return result;
 }

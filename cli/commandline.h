@@ -13,7 +13,8 @@ struct TCommandLine {
     std::vector<std::string> Paths;
 };
 
-// A command line that makes no sense; Message says why, in one line.
+// A command line that makes no sense; Message says why, in one line that
+// names the program, in the user's language.
 struct TUsageError {
     std::string Message;
 };
@@ -24,5 +25,5 @@ struct TUsageError {
 // for no PATH at all.
 TCommandLine ParseCommandLine(const std::vector<std::string>& Args);
 
-// The usage text, ending with a line break.
-extern const char* const UsageText;
+// The help, in the user's language, ending with a line break.
+const char* HelpText();

@@ -1,9 +1,9 @@
 #include "consolebox.h"
 
-#include <utility>
+#include "quotename.h"
 
 TConsoleBox::TConsoleBox(std::string APath, std::ostream& AOut, std::ostream& AErr)
-    : Path(std::move(APath)), Out(AOut), Err(AErr) {}
+    : Path(QuotedName(APath)), Out(AOut), Err(AErr) {}
 
 void TConsoleBox::Show(TReportKind Kind, const std::string& Text, const std::string& /*Caption*/,
                        unsigned /*Style*/) {

@@ -5,6 +5,9 @@
 #include "convertfile.h"
 #include "dropwalk.h"
 #include "lookup.h"
+#include "outofmemory.h"
+#include "quotename.h"
+#include "translate.h"
 
 namespace {
 
@@ -12,20 +15,24 @@ constexpr int ExitCompleted = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
-// Why Path cannot be walked at all, or empty when it names something. A
-// drop never holds such a path, but a typed one can be mistyped, and a
-// script must not take silence for success.
+// One line on Stream, written and flushed at once: lines on the two
+// streams then keep their order when both go to one terminal or file.
+void PrintLine(std::ostream& Stream, const std::string& Line) { Stream << Line + "\n" << std::flush; }
+
+// Why Path cannot be walked at all, as a line naming it, or empty when it
+// names something. A drop never holds such a path, but a typed one can be
+// mistyped, and a script must not take silence for success.
 std::string Unreachable(const std::string& Path) {
     std::error_code error;
     switch (LookUp(Path, error)) {
     case TLookup::Found:
         return {};
     case TLookup::Missing:
-        return "no such file or folder";
+        return FormatText(Translate("%s: no such file or folder"), {QuotedName(Path)});
     case TLookup::Failed:
         break;
     }
-    return "cannot be examined: " + error.message();
+    return FormatText(Translate("%s: cannot be examined: %s"), {QuotedName(Path), error.message()});
 }
 
 }  // namespace
@@ -35,11 +42,14 @@ int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::o
     try {
         commandLine = ParseCommandLine(Args);
     } catch (const TUsageError& error) {
-        Err << "tavimor-convert: " << error.Message << '\n' << UsageText << std::flush;
+        // The fault and where to read more; the whole help would bury the
+        // fault on a small terminal.
+        PrintLine(Err, error.Message);
+        PrintLine(Err, Translate("Try 'tavimor-convert --help' for more information."));
         return ExitUsage;
     }
     if (commandLine.Action == TCommandLine::TAction::Help) {
-        Out << UsageText << std::flush;
+        Out << HelpText() << std::flush;
         return Out ? ExitCompleted : ExitFailed;
     }
     if (commandLine.Action == TCommandLine::TAction::Version) {
@@ -59,27 +69,43 @@ int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::o
             allCompleted = false;
         return result;
     };
-    // A window can pass over a folder it cannot read; a script must hear
-    // that nothing in it was converted.
-    const TUnreadableFolder unreadable = [&](const std::string& Path, const std::error_code& Error) {
-        Err << Path + ": cannot be read: " + Error.message() + "\n" << std::flush;
+    // A window passes over what holds no log in silence; a script must
+    // hear why a path it named gave nothing. A folder without a log is
+    // no failure, but a file named that is not a log, or a folder that
+    // cannot be read, leaves something unconverted.
+    TWalkNotices notices;
+    notices.Unreadable = [&](const std::string& Path, const std::error_code& Error) {
+        PrintLine(Err, FormatText(Translate("%s: cannot be read: %s"), {QuotedName(Path), Error.message()}));
         allCompleted = false;
+    };
+    notices.NotTextFile = [&](const std::string& Path) {
+        PrintLine(Err, FormatText(Translate("%s: not a .txt file"), {QuotedName(Path)}));
+        allCompleted = false;
+    };
+    notices.NoTextFile = [&](const std::string& Path) {
+        PrintLine(Err, FormatText(Translate("%s: no .txt file in this folder"), {QuotedName(Path)}));
     };
     // The paths are walked one at a time only so that a PATH naming nothing
     // is reported in its place among the conversions' reports; the walk
     // keeps nothing from one path to the next, so this is the same as one
     // drop of all of them.
-    for (const std::string& path : commandLine.Paths) {
-        if (std::string why = Unreachable(path); !why.empty()) {
-            Err << path + ": " + why + "\n" << std::flush;
-            allCompleted = false;
-            continue;
+    try {
+        for (const std::string& path : commandLine.Paths) {
+            if (std::string why = Unreachable(path); !why.empty()) {
+                PrintLine(Err, why);
+                allCompleted = false;
+                continue;
+            }
+            WalkDrop({path}, options, convert, notices);
         }
-        WalkDrop({path}, options, convert, unreadable);
+    } catch (const TOutOfMemory& error) {
+        // Ends the run as it ends a drop, naming the file on one line.
+        PrintLine(Err, "tavimor-convert: " + TOutOfMemory::TextFor(QuotedName(error.Path())));
+        return ExitFailed;
     }
 
     if (!Out) {
-        Err << "tavimor-convert: cannot write to standard output\n" << std::flush;
+        PrintLine(Err, Translate("tavimor-convert: cannot write to standard output"));
         return ExitFailed;
     }
     return allCompleted ? ExitCompleted : ExitFailed;

@@ -12,11 +12,18 @@
 // line alike.
 class TOutOfMemory : public std::exception {
 public:
-    explicit TOutOfMemory(const std::string& Path)
-        : Text("メモリが足りないため、ファイル " + Path + " をコンバートできませんでした") {}
+    explicit TOutOfMemory(const std::string& Path) : FilePath(Path), Text(TextFor(Path)) {}
     const char* what() const noexcept override { return Text.c_str(); }
+    const std::string& Path() const noexcept { return FilePath; }
+
+    // The same words for a file's name as a front end spells it (the
+    // command line quotes a name that would break its line).
+    static std::string TextFor(const std::string& Name) {
+        return "メモリが足りないため、ファイル " + Name + " をコンバートできませんでした";
+    }
 
 private:
+    std::string FilePath;
     std::string Text;
 };
 

@@ -32,7 +32,7 @@ bool SharesItsName(const std::vector<std::string>& Names, std::size_t Index) {
 }  // namespace
 
 void WalkDrop(const std::vector<std::string>& Paths, const TOptionsSource& ReadOptions, const TConverter& Convert,
-              const TUnreadableFolder& Unreadable) {
+              const TWalkNotices& Notices) {
     for (const std::string& path : Paths) {
         if (IsFolder(path)) {
             // Every entry goes to the converter as it is, a sub-folder named
@@ -43,10 +43,15 @@ void WalkDrop(const std::vector<std::string>& Paths, const TOptionsSource& ReadO
             for (std::size_t i = 0; i < names.size(); ++i)
                 ConvertOne({PathInFolder(path, names[i]), IsOneName(names[i]) && !SharesItsName(names, i)},
                            ReadOptions, Convert);
-            if (error && Unreadable)
-                Unreadable(path, error);
-        } else if (IsExistingNonFolder(path) && HasTxtExtension(path)) {
-            ConvertOne({path}, ReadOptions, Convert);
+            if (error && Notices.Unreadable)
+                Notices.Unreadable(path, error);
+            else if (!error && names.empty() && Notices.NoTextFile)
+                Notices.NoTextFile(path);
+        } else if (IsExistingNonFolder(path)) {
+            if (HasTxtExtension(path))
+                ConvertOne({path}, ReadOptions, Convert);
+            else if (Notices.NotTextFile)
+                Notices.NotTextFile(path);
         } else if (std::error_code error; LookUp(path, error) == TLookup::Failed && SaysTooLong(error)) {
             // The person dropped it, yet the system will not even look it
             // up: it gets the report of a file that cannot be opened, never
@@ -54,7 +59,7 @@ void WalkDrop(const std::vector<std::string>& Paths, const TOptionsSource& ReadO
             ConvertOne({path, false}, ReadOptions, Convert);
         }
         // Anything else (a path that names nothing, one that cannot be
-        // looked up for another reason, a file of another kind) is passed
-        // over without a word, as a drop on the window does.
+        // looked up for another reason) is passed over without a word: a
+        // caller of typed paths looks each up itself, and says why.
     }
 }

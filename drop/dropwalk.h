@@ -15,17 +15,31 @@ using TConverter = std::function<int(const TInputPath& Input, const ConversionOp
 
 // Told of a dropped folder that could not be read (wholly or in part).
 using TUnreadableFolder = std::function<void(const std::string& Path, const std::error_code& Error)>;
+// Told of a dropped path that the walk passed over.
+using TPassedOver = std::function<void(const std::string& Path)>;
+
+// What a walk passes over, told to a caller who asks; each is optional.
+// The window asks for none: what a person drops by mistake is passed over
+// in silence. A script that names a path must hear why nothing came of it.
+struct TWalkNotices {
+    // A folder that could not be read, told after whatever could be read
+    // of it was converted.
+    TUnreadableFolder Unreadable;
+    // An existing file (anything but a folder) that is not taken, its name
+    // having no ".txt" extension.
+    TPassedOver NotTextFile;
+    // A folder, read whole, in which no entry was taken.
+    TPassedOver NoTextFile;
+};
 
 // Turns one drop, an ordered list of paths, into conversions: a folder is
 // searched for "*.txt" entries directly inside it, a file is taken when its
 // extension is ".txt". Each chosen file gets fresh options from ReadOptions
 // and goes to Convert. An entry of a folder is never turned into a path
 // that means another file: one whose name no path can carry (IsOneName),
-// and entries listed under one name, go to Convert as not reachable. A
-// folder that cannot be read goes to Unreadable, when given, after whatever
-// could be read of it was converted; otherwise it is passed over in
-// silence. An exception from Convert ends the walk and passes on; memory
-// running out (std::bad_alloc) passes on as TOutOfMemory naming the file
-// being converted.
+// and entries listed under one name, go to Convert as not reachable. What
+// is passed over goes to Notices (see TWalkNotices). An exception from
+// Convert ends the walk and passes on; memory running out (std::bad_alloc)
+// passes on as TOutOfMemory naming the file being converted.
 void WalkDrop(const std::vector<std::string>& Paths, const TOptionsSource& ReadOptions, const TConverter& Convert,
-              const TUnreadableFolder& Unreadable = {});
+              const TWalkNotices& Notices = {});

@@ -24,7 +24,9 @@ int wmain(int argc, wchar_t** argv) {
         // Windows lets a name hold an unpaired surrogate, which no UTF-8
         // path can spell: such an argument could only name the wrong file.
         if (!ToUtf8(argv[i], arg)) {
-            err << "tavimor-convert: argument " << i << " is not valid Unicode\n" << std::flush;
+            const std::string number = std::to_string(i);
+            err << FormatText(Translate("tavimor-convert: argument %s is not valid Unicode"), {number}) + "\n"
+                << std::flush;
             return 2;
         }
         args.push_back(std::move(arg));

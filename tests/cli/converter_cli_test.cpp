@@ -15,6 +15,9 @@ namespace {
 // A header followed by an empty message: invalid when remarks are dropped.
 const std::string BrokenLog = "[10:00] <Party>  Alice\r\n\r\n";
 
+// The second line of every usage error.
+const std::string TryHelp = "Try 'tavimor-convert --help' for more information.\n";
+
 class ConverterCli : public testing::Test {
 protected:
     TScratchFolder Dir;
@@ -68,22 +71,26 @@ TEST_F(ConverterCli, ReportsEveryOutcomeInOrderOnItsStream) {
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Out, logs + Sep + "a.txt" + Done + last + Done);
     EXPECT_EQ(run.Err, logs + Sep + "b.txt: 1行目のログが不正です。\n" + logs + Sep + "y.txt" + CannotOpen + missing +
-                           ": no such file or folder\n");
+                           ": no such file or folder\n" + notes + ": not a .txt file\n");
     EXPECT_FALSE(Exists(Dir / "logs/notes.log"));
 
     // Sent to one place, as on a terminal, the lines keep the walk's order.
     TToolRun merged = RunTool(args, true);
     EXPECT_EQ(merged.Out, logs + Sep + "a.txt" + Done + logs + Sep + "b.txt: 1行目のログが不正です。\n" + logs + Sep + "y.txt" +
-                              CannotOpen + missing + ": no such file or folder\n" + last + Done);
+                              CannotOpen + missing + ": no such file or folder\n" + notes + ": not a .txt file\n" +
+                              last + Done);
 }
 
-TEST_F(ConverterCli, NothingToConvertIsNoFailure) {
+// A folder without a log is told of, but nothing failed in it.
+TEST_F(ConverterCli, FolderWithNothingToConvertIsToldButIsNoFailure) {
     const std::string empty = Dir.Folder("empty");
-    const std::string notes = Dir.File("notes.md", ChatLog);
-    TToolRun run = RunTool({empty, notes});
+    const std::string others = Dir.Folder("others");
+    Dir.File("others/notes.md", ChatLog);
+    TToolRun run = RunTool({empty, others});
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Err, empty + ": no .txt file in this folder\n" + others + ": no .txt file in this folder\n");
+    EXPECT_FALSE(Exists(Dir / "others/notes.log"));
 }
 
 TEST_F(ConverterCli, HelpVersionAndUsageErrors) {
@@ -98,10 +105,10 @@ TEST_F(ConverterCli, HelpVersionAndUsageErrors) {
         {{"--help"}, 0, "Usage: tavimor-convert", ""},
         {{"-h", "--bogus"}, 0, "Usage: tavimor-convert", ""},
         {{"--version"}, 0, "tavimor-convert " TAVIMOR_VERSION "\n", ""},
-        {{}, 2, "", "tavimor-convert: no PATH given\nUsage: tavimor-convert"},
-        {{"--party-only"}, 2, "", "tavimor-convert: no PATH given\nUsage: tavimor-convert"},
-        {{"--bogus", log}, 2, "", "tavimor-convert: unknown option '--bogus'\nUsage: tavimor-convert"},
-        {{log, "-x"}, 2, "", "tavimor-convert: unknown option '-x'\nUsage: tavimor-convert"},
+        {{}, 2, "", "tavimor-convert: no PATH given\n" + TryHelp},
+        {{"--party-only"}, 2, "", "tavimor-convert: no PATH given\n" + TryHelp},
+        {{"--bogus", log}, 2, "", "tavimor-convert: unknown option '--bogus'\n" + TryHelp},
+        {{log, "-x"}, 2, "", "tavimor-convert: unknown option '-x'\n" + TryHelp},
         {{"--", "--party-only"}, 1, "", "--party-only: no such file or folder\n"},
     };
     for (const TCase& c : cases) {
@@ -110,6 +117,10 @@ TEST_F(ConverterCli, HelpVersionAndUsageErrors) {
         EXPECT_EQ(run.ExitCode, c.ExitCode);
         EXPECT_EQ(run.Out.substr(0, c.OutStart.size()), c.OutStart);
         EXPECT_EQ(run.Err.substr(0, c.ErrStart.size()), c.ErrStart);
+        // A usage error is the fault and the way to the help, no more.
+        if (c.ExitCode == 2) {
+            EXPECT_EQ(run.Err, c.ErrStart);
+        }
         if (c.OutStart.empty()) {
             EXPECT_EQ(run.Out, "");
         }

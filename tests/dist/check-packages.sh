@@ -129,6 +129,9 @@ holds_exactly() {
 ./usr/share/icons/hicolor/48x48/apps/tavimor.png
 ./usr/share/icons/hicolor/64x64/apps/tavimor.png
 ./usr/share/icons/hicolor/scalable/apps/tavimor.svg
+./usr/share/locale/ja/LC_MESSAGES/tavimor.mo
+./usr/share/man/ja/man1/tavimor-convert.1.gz
+./usr/share/man/ja/man1/tavimor.1.gz
 ./usr/share/man/man1/tavimor-convert.1.gz
 ./usr/share/man/man1/tavimor.1.gz
 ./usr/share/metainfo/$app_id.metainfo.xml
@@ -165,13 +168,17 @@ icon_is_there() {
 }
 check "the desktop entry's icon is there" icon_is_there
 
+# renders_cleanly LOCALE HEADING PAGE: PAGE, read as UTF-8, renders under
+# LOCALE without a warning, and has its first section's HEADING.
 renders_cleanly() {
-  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$1" > "$scratch/page.txt" 2> "$scratch/page.err" || true
+  LC_ALL=$1 MANWIDTH=80 man --warnings -E UTF-8 -l "$3" > "$scratch/page.txt" 2> "$scratch/page.err" || true
   cat "$scratch/page.err" >&2
-  [ ! -s "$scratch/page.err" ] && grep -q '^NAME' "$scratch/page.txt"
+  [ ! -s "$scratch/page.err" ] && grep -q "^$2\$" "$scratch/page.txt"
 }
 for page in tavimor.1.gz tavimor-convert.1.gz; do
-  check "man page $page renders without warnings" renders_cleanly "$usr/share/man/man1/$page"
+  check "man page $page renders without warnings" renders_cleanly C.UTF-8 NAME "$usr/share/man/man1/$page"
+  check "Japanese man page $page renders without warnings" \
+    renders_cleanly ja_JP.UTF-8 名前 "$usr/share/man/ja/man1/$page"
 done
 
 finds_its_libraries() {
@@ -190,6 +197,27 @@ converts_on_linux() {
     cmp "$scratch/linux/chat.log" "$scratch/expected.log"
 }
 check "tavimor-convert from the package converts a log" converts_on_linux
+
+# The command line answers in the user's language: the help's first line
+# in each, and the locale each is asked under (LANGUAGE unset, as gettext
+# would let it override the locale).
+english_usage='Usage: tavimor-convert [--party-and-public | --party-only | --public-only]'
+japanese_usage='使い方: tavimor-convert [--party-and-public | --party-only | --public-only]'
+# usage_under LOCALE EXPECTED COMMAND...: whether COMMAND --help, run under
+# LOCALE (which scripts/wine-run passes on to Wine), opens with EXPECTED.
+usage_under() {
+  local locale=$1 expected=$2 said
+  shift 2
+  said=$(env -u LANGUAGE LC_ALL="$locale" TAVIMOR_WINE_LOCALE="$locale" "$@" --help | tr -d '\r' | sed -n 1p)
+  echo "  under $locale: $said"
+  [ "$said" = "$expected" ]
+}
+# From the scratch extraction: the program finds the catalogue the
+# package installs beside it, wherever the package is unpacked.
+check "tavimor-convert from the package speaks Japanese under ja_JP.UTF-8" \
+  usage_under ja_JP.UTF-8 "$japanese_usage" "$usr/bin/tavimor-convert"
+check "tavimor-convert from the package speaks English under C.UTF-8" \
+  usage_under C.UTF-8 "$english_usage" "$usr/bin/tavimor-convert"
 
 # --- The Windows zip --------------------------------------------------
 
@@ -245,6 +273,12 @@ converts_under_wine() {
     cmp "$scratch/wine/chat.log" "$scratch/expected.log"
 }
 check "tavimor-convert.exe from the zip converts a log under Wine" converts_under_wine
+# Wine's interface language follows the locale it starts in, as a
+# Windows user's does the language they chose.
+check "tavimor-convert.exe from the zip speaks Japanese under Wine in ja_JP.UTF-8" \
+  usage_under ja_JP.UTF-8 "$japanese_usage" "$root/scripts/wine-run" "$wineprefix" "$win/tavimor-convert.exe"
+check "tavimor-convert.exe from the zip speaks English under Wine in C.UTF-8" \
+  usage_under C.UTF-8 "$english_usage" "$root/scripts/wine-run" "$wineprefix" "$win/tavimor-convert.exe"
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "${#failed[@]} package checks failed:" >&2

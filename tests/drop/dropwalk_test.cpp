@@ -47,6 +47,62 @@ TEST_F(DropWalk, PassesOverWhatIsNeitherAFolderNorAnExistingFile) {
     EXPECT_EQ(ConvertedBy({Dir / "empty", Dir / "only-logs"}), TPaths{});
 }
 
+// Asked, the walk tells what it passes over, by the same rule by which it
+// takes files: a named file that is no .txt, a folder in which it took
+// nothing. A path that names nothing is its caller's to tell.
+TEST_F(DropWalk, TellsWhatItPassesOverWhenAsked) {
+    struct TCase {
+        std::string Name;  // a file, or a folder when it ends in "/"
+        std::vector<std::string> Inside;  // a folder's entries, "/" ending a sub-folder
+        std::string Event;  // what the walk does with the named path
+    };
+    const TCase cases[] = {
+        {"notes.md", {}, "not a .txt file "},
+        {"chat.log", {}, "not a .txt file "},
+        {"notes.txt.bak", {}, "not a .txt file "},
+        {"README", {}, "not a .txt file "},
+        {"a.TXT", {}, "convert "},
+        {"empty/", {}, "no .txt file in "},
+        {"only-others/", {"a.log", "b.md", "sub/", "sub/c.txt"}, "no .txt file in "},
+        // A sub-folder named like a log is taken: the converter reports it.
+        {"named-like-a-log/", {"y.txt/"}, "convert "},
+        {"missing.txt", {}, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const bool folder = c.Name.ends_with('/');
+        const std::string name = folder ? c.Name.substr(0, c.Name.size() - 1) : c.Name;
+        std::string path = Dir / name;
+        if (folder)
+            Dir.Folder(name);
+        else if (c.Name != "missing.txt")
+            Dir.File(name);
+        for (const std::string& entry : c.Inside) {
+            if (entry.ends_with('/'))
+                Dir.Folder(name + "/" + entry.substr(0, entry.size() - 1));
+            else
+                Dir.File(name + "/" + entry);
+        }
+        const TPaths expected = c.Event.empty()             ? TPaths{}
+                                : c.Event != "convert " || !folder ? TPaths{c.Event + path}
+                                                                   : TPaths{c.Event + path + Sep + "y.txt"};
+        EXPECT_EQ(EventsOf({path}), expected);
+    }
+}
+
+// The notices come in their places among the conversions, and a walk asked
+// for none stays silent over the same drop.
+TEST_F(DropWalk, NoticesKeepTheOrderOfTheWalk) {
+    const std::string notes = Dir.File("notes.md");
+    const std::string empty = Dir.Folder("empty");
+    const std::string a = Dir.File("logs/a.txt");
+    const std::string b = Dir.File("b.txt");
+    const TPaths drop{notes, Dir / "logs", empty, b, notes};
+    EXPECT_EQ(EventsOf(drop), (TPaths{"not a .txt file " + notes, "convert " + a, "no .txt file in " + empty,
+                                      "convert " + b, "not a .txt file " + notes}));
+    EXPECT_EQ(ConvertedBy(drop), (TPaths{a, b}));
+}
+
 // Entries come in the order a Windows file system lists them: by name with
 // a-z folded to A-Z, so "_" (between "Z" and "a") sorts after every letter.
 TEST_F(DropWalk, FolderGivesItsMatchingEntriesSortedWithCaseFolded) {

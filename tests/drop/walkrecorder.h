@@ -18,3 +18,24 @@ inline TPaths ConvertedBy(const TPaths& Drop) {
         });
     return converted;
 }
+
+// What a walk over Drop does, in order, with every notice asked for: one
+// line per path, "convert P", "not a .txt file P", "no .txt file in P" or
+// "cannot read P".
+inline TPaths EventsOf(const TPaths& Drop) {
+    TPaths events;
+    TWalkNotices notices;
+    notices.Unreadable = [&](const std::string& Path, const std::error_code&) {
+        events.push_back("cannot read " + Path);
+    };
+    notices.NotTextFile = [&](const std::string& Path) { events.push_back("not a .txt file " + Path); };
+    notices.NoTextFile = [&](const std::string& Path) { events.push_back("no .txt file in " + Path); };
+    WalkDrop(
+        Drop, [] { return ConversionOptions{}; },
+        [&](const TInputPath& Input, const ConversionOptions&) {
+            events.push_back("convert " + Input.Path);
+            return 1;
+        },
+        notices);
+    return events;
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The command line speaks the user's language; its suites expect English
+// unless they ask for another (languagerun.h), whatever the locale of the
+// one who runs them. Set before any test starts, so every run inherits it.
+[[maybe_unused]] const bool EnglishByDefault = [] {
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::unsetenv("LANGUAGE");
+    return true;
+}();
 
 class ConverterCliPosix : public testing::Test {
 protected:
@@ -199,31 +209,47 @@ TEST_F(ConverterCliPosix, GiantLinesConvertInLittleMemory) {
 }
 
 // A header line too long for the memory at hand: the run ends with the
-// reason in words and the file's name, and the earlier log stays.
+// reason in words and the file's name, on one line however the name is
+// spelt, and the earlier log stays.
 TEST_F(ConverterCliPosix, HeaderLongerThanMemoryIsReportedInWords) {
 #if TAVIMOR_SANITIZE
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
-    const std::string log = Dir / "header.txt";
-    {
-        std::ofstream out(log, std::ios::binary);
-        out << "<Party>  ";
+    struct TCase {
+        std::string Folder;
+        std::string Stem;   // of the log's name, which ends in ".txt"
+        bool Quoted;        // whether the line quotes the path: 'FOLDER/...
+        std::string Shown;  // ... and how it goes on after the folder
+    };
+    const TCase cases[] = {
+        {"plain", "header", false, "/header.txt"},
+        {"line-break", "head\ner", true, "/head'$'\\n''er.txt'"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        const std::string folder = Dir.Folder(c.Folder);
+        const std::string log = folder + "/" + c.Stem + ".txt";
+        {
+            std::ofstream out(log, std::ios::binary);
+            out << "<Party>  ";
+        }
+        // A name field of NUL bytes, as a hole in the file: nothing to write.
+        fs::resize_file(log, GiantLine);
+        {
+            std::ofstream out(log, std::ios::binary | std::ios::app);
+            out << "(1)\r\nmessage\r\n";
+        }
+        const std::string later = Dir.File(c.Folder + "/later.txt", ChatLog);
+        const std::string earlier = Dir.File(c.Folder + "/" + c.Stem + ".log", "earlier");
+        const std::string shown = (c.Quoted ? "'" : "") + folder + c.Shown;
+        std::optional<TToolRun> run = RunToolAs({log, later}, std::nullopt, false, std::nullopt, SmallMemory);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->ExitCode, 1);
+        EXPECT_EQ(run->Out, "");
+        EXPECT_EQ(run->Err, "tavimor-convert: メモリが足りないため、ファイル " + shown + " をコンバートできませんでした\n");
+        EXPECT_EQ(ReadBytes(earlier), "earlier");
+        EXPECT_EQ(NamesIn(folder), (std::set<std::string>{c.Stem + ".log", c.Stem + ".txt", "later.txt"}));
     }
-    // A name field of NUL bytes, as a hole in the file: nothing to write.
-    fs::resize_file(log, GiantLine);
-    {
-        std::ofstream out(log, std::ios::binary | std::ios::app);
-        out << "(1)\r\nmessage\r\n";
-    }
-    const std::string later = Dir.File("later.txt", ChatLog);
-    Dir.File("header.log", "earlier");
-    std::optional<TToolRun> run = RunToolAs({log, later}, std::nullopt, false, std::nullopt, SmallMemory);
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->ExitCode, 1);
-    EXPECT_EQ(run->Out, "");
-    EXPECT_EQ(run->Err, "tavimor-convert: メモリが足りないため、ファイル " + log + " をコンバートできませんでした\n");
-    EXPECT_EQ(ReadBytes(Dir / "header.log"), "earlier");
-    EXPECT_EQ(NamesIn(Dir.Path), (std::set<std::string>{"header.log", "header.txt", "later.txt"}));
 }
 
 // Runs killed at random moments over a folder of logs that all had a .log

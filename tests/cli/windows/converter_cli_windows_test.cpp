@@ -9,6 +9,7 @@
 
 #include "codepage.h"
 #include "clitexts.h"
+#include "languagerun.h"
 #include "scratchfolder.h"
 #include "toolrun.h"
 
@@ -50,6 +51,22 @@ TEST_F(ConverterCliOnWindows, ArgumentThatIsNotUnicodeIsAUsageError) {
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, "tavimor-convert: argument 2 is not valid Unicode\n");
     EXPECT_FALSE(Exists(Dir / "chat.log"));
+}
+
+// The same in the user's language: English, or Japanese in the run under
+// a Japanese interface language.
+TEST(ConverterCliWindowsLanguage, ArgumentThatIsNotUnicodeInTheUsersLanguage) {
+    TScratchFolder dir;
+    for (TLanguage language : LanguagesHere()) {
+        const TLanguageScope scope(language);
+        const std::wstring unpaired = Wide(dir.Path) + L"\\a" + wchar_t(0xDC00) + L".txt";
+        const TToolRun run = TToolProcess({unpaired}, false).Wait();
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, language == TLanguage::Japanese
+                               ? "tavimor-convert: 引数 1 は正しい Unicode ではありません\n"
+                               : "tavimor-convert: argument 1 is not valid Unicode\n");
+    }
 }
 
 // Files named like devices, found in a folder or named on the command

@@ -82,8 +82,33 @@ check "a FIFO named directly cannot be opened" 'reported fifo.txt'
 check "a link to a device named directly cannot be opened" 'reported zero.txt'
 check "an empty argument names nothing" 'grep -qxF ": no such file or folder" "$dir/err.txt"'
 check "nothing cannot be examined" '! grep -q "cannot be examined" "$dir/err.txt"'
+# A name with a line break, which Windows cannot open, beside the name it
+# would pass for, in each language: every report is one line, the odd
+# name quoted as a shell reads it back, the plain one as it is.
+nl='
+'
+put "$dir/lines/important.txt"
+put "$dir/lines/x${nl}important.txt"
+quoted() { printf '%s' "'$(win "$1")'\$'\\n''$2'"; }
+for locale in C.UTF-8 ja_JP.UTF-8; do
+  case $locale in
+    ja*) missing=そのようなファイルやフォルダーはありません ;;
+    *) missing='no such file or folder' ;;
+  esac
+  lines_status=0
+  TAVIMOR_WINE_LOCALE=$locale TAVIMOR_WINE_TIMEOUT=120 "$wine_run" "$prefix" "$exe" "$(win lines)" \
+      "$(win "lines/x${nl}gone.txt")" >"$dir/out" 2>"$dir/err" || lines_status=$?
+  tr -d '\r' <"$dir/out" >"$dir/lines-out.txt"
+  tr -d '\r' <"$dir/err" >"$dir/lines-err.txt"
+  check "$locale: a name with a line break gets one quoted line" \
+      '[ "$lines_status" -eq 1 ] &&
+       [ "$(cat "$dir/lines-out.txt")" = "$(win lines/important.txt): コンバートが完了しました" ] &&
+       [ "$(cat "$dir/lines-err.txt")" = "$(quoted lines/x important.txt): $opened
+$(quoted lines/x gone.txt): $missing" ]'
+done
 if [ "$failures" -ne 0 ]; then
     echo "--- standard output"; cat "$dir/out.txt"
     echo "--- standard error"; cat "$dir/err.txt"
+    echo "--- the line breaks' run"; cat "$dir/lines-out.txt" "$dir/lines-err.txt"
     exit 1
 fi

@@ -70,21 +70,25 @@ TEST_F(DropWalkPosix, FolderThatCannotBeReadIsPassedOver) {
     fs::permissions(locked, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::others_exec);
 
     std::optional<int> result = RunAsOrdinaryUser(Dir.Path, [&] {
-        TPaths converted, unreadable;
+        TPaths converted, unreadable, noText;
         std::error_code why;
+        TWalkNotices notices;
+        notices.Unreadable = [&](const std::string& Path, const std::error_code& Error) {
+            unreadable.push_back(Path);
+            why = Error;
+        };
+        // Not read is not empty: the folder gets one notice, not two.
+        notices.NoTextFile = [&](const std::string& Path) { noText.push_back(Path); };
         WalkDrop(
             {locked, after}, [] { return ConversionOptions{}; },
             [&](const TInputPath& Input, const ConversionOptions&) {
                 converted.push_back(Input.Path);
                 return 1;
             },
-            [&](const std::string& Path, const std::error_code& Error) {
-                unreadable.push_back(Path);
-                why = Error;
-            });
+            notices);
         const bool silentToo = ConvertedBy({locked, after}) == TPaths{after};
         return converted == TPaths{after} && unreadable == TPaths{locked} && why == std::errc::permission_denied &&
-                       silentToo
+                       noText.empty() && silentToo
                    ? 0
                    : 1;
     });

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <clocale>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "languagetexts.h"
+#include "toolrun.h"
+#include "translate.h"
+
+namespace {
+
+// The locale a program starts in, as the user's environment gives it.
+struct TEnvironment {
+    const char* LcAll;
+    const char* Lang;
+    const char* Language;
+    bool Japanese;
+};
+
+void Set(const char* Name, const char* Value) {
+    if (Value == nullptr)
+        ::unsetenv(Name);
+    else
+        ::setenv(Name, Value, 1);
+}
+
+// Each test sets the environment, then asks as a program starting would;
+// the process's locale and environment are put back afterwards.
+class UserLanguage : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (const auto& [name, value] : Saved)
+            Set(name.c_str(), value ? value->c_str() : nullptr);
+        std::setlocale(LC_ALL, "C");
+    }
+    static void Use(const TEnvironment& Environment) {
+        Set("LC_MESSAGES", nullptr);
+        Set("LC_ALL", Environment.LcAll);
+        Set("LANG", Environment.Lang);
+        Set("LANGUAGE", Environment.Language);
+    }
+
+private:
+    static std::map<std::string, std::optional<std::string>> Environment() {
+        std::map<std::string, std::optional<std::string>> saved;
+        for (const char* name : {"LC_ALL", "LANG", "LANGUAGE", "LC_MESSAGES"}) {
+            const char* value = ::getenv(name);
+            saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
+        }
+        return saved;
+    }
+    const std::map<std::string, std::optional<std::string>> Saved = Environment();
+};
+
+// Japanese needs the ja_JP.UTF-8 locale on the machine (scripts/install-deps
+// makes it): without it those cases come out in English, and the test
+// says first that the locale is missing.
+const TEnvironment Environments[] = {
+    {"ja_JP.UTF-8", nullptr, nullptr, true},
+    {nullptr, "ja_JP.UTF-8", nullptr, true},
+    // LANGUAGE picks among catalogues once the locale is not C.
+    {nullptr, "ja_JP.UTF-8", "ja", true},
+    {"C.UTF-8", nullptr, nullptr, false},
+    {"C", "ja_JP.UTF-8", nullptr, false},
+    // Under the C locale gettext ignores LANGUAGE, as it should: C is the
+    // user asking for the program's own texts. C.UTF-8 is not C: there
+    // LANGUAGE is heeded, as the documents tell.
+    {"C", nullptr, "ja", false},
+    {"C.UTF-8", nullptr, "ja", true},
+    {nullptr, nullptr, nullptr, false},
+};
+
+std::string Describe(const TEnvironment& Environment) {
+    auto show = [](const char* Value) { return Value ? std::string(Value) : std::string("(unset)"); };
+    return "LC_ALL=" + show(Environment.LcAll) + " LANG=" + show(Environment.Lang) +
+           " LANGUAGE=" + show(Environment.Language);
+}
+
+}  // namespace
+
+TEST_F(UserLanguage, TranslateFollowsTheLocale) {
+    ASSERT_NE(std::setlocale(LC_ALL, "ja_JP.UTF-8"), nullptr) << "the ja_JP.UTF-8 locale is not installed";
+    for (const TEnvironment& environment : Environments) {
+        Use(environment);
+        UseUserLanguage();
+        EXPECT_EQ(LanguageMismatches(environment.Japanese), "") << Describe(environment);
+    }
+}
+
+// The real program, as the build lays it out beside its catalogue: the
+// help is in Japanese under a Japanese locale, English under C.UTF-8.
+TEST_F(UserLanguage, CommandLineHelpFollowsTheLocale) {
+    for (const TEnvironment& environment : Environments) {
+        Use(environment);
+        const TToolRun run = RunTool({"--help"});
+        EXPECT_EQ(run.ExitCode, 0) << Describe(environment);
+        EXPECT_EQ(run.Out.substr(0, run.Out.find('\n') + 1), environment.Japanese ? JapaneseUsage : EnglishUsage)
+            << Describe(environment);
+        EXPECT_EQ(run.Err, "") << Describe(environment);
+    }
+}
