@@ -16,7 +16,8 @@ while [ -e "/tmp/.X11-unix/X$free" ] || [ -e "/tmp/.X$free-lock" ]; do
 done
 
 failed=0
-# Each row: the variables set (besides those unset below) | the one line expected.
+# Each row: the variables set (besides those unset below; a later one wins)
+# | the one line expected.
 cases=(
     "|tavimor: cannot open the window: neither DISPLAY nor WAYLAND_DISPLAY is set"
     "DISPLAY=|tavimor: cannot open the window: neither DISPLAY nor WAYLAND_DISPLAY is set"
@@ -24,6 +25,9 @@ cases=(
     "DISPLAY=:$free.0 WAYLAND_DISPLAY=|tavimor: cannot open the window: the display :$free.0 cannot be reached"
     "WAYLAND_DISPLAY=wayland-$free|tavimor: cannot open the window: the display wayland-$free cannot be reached"
     "QT_QPA_PLATFORM=xcb DISPLAY=:$free|tavimor: cannot open the window: the display :$free cannot be reached"
+    # Under a Japanese locale the line is the catalogue's.
+    "LC_ALL=ja_JP.UTF-8|tavimor: ウィンドウを開けません: DISPLAY も WAYLAND_DISPLAY も設定されていません"
+    "LC_ALL=ja_JP.UTF-8 DISPLAY=:$free|tavimor: ウィンドウを開けません: ディスプレイ :$free に接続できません"
 )
 for row in "${cases[@]}"; do
     settings=${row%%|*}
