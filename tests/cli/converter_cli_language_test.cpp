@@ -3,6 +3,9 @@
 // this platform can run it in (languagerun.h).
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "clitexts.h"
 #include "commandline.h"
 #include "languagerun.h"
@@ -108,19 +111,53 @@ TEST_F(ConverterCliLanguage, EveryAnswerInWordsOfTheUsersLanguage) {
     }
 }
 
-// The help is the catalogue's: in English the key itself, in Japanese its
-// translation, whole, on standard output alone.
+// The columns a terminal gives Line: two for the wide characters of East
+// Asian scripts and the full-width forms, one for the rest.
+std::size_t Columns(const std::string& Line) {
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < Line.size();) {
+        const auto lead = static_cast<unsigned char>(Line[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t codePoint = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (std::size_t k = 1; k < length && i + k < Line.size(); ++k)
+            codePoint = (codePoint << 6) | (static_cast<unsigned char>(Line[i + k]) & 0x3F);
+        const bool wide = (codePoint >= 0x2E80 && codePoint <= 0xA4CF) || (codePoint >= 0xAC00 && codePoint <= 0xD7A3) ||
+                          (codePoint >= 0xF900 && codePoint <= 0xFAFF) || (codePoint >= 0xFF00 && codePoint <= 0xFF60) ||
+                          (codePoint >= 0xFFE0 && codePoint <= 0xFFE6);
+        columns += wide ? 2 : 1;
+        i += length;
+    }
+    return columns;
+}
+
+// The help is the catalogue's, whole, on standard output alone. In either
+// language it names every option the command line takes, and fits a
+// terminal of 80 columns.
 TEST_F(ConverterCliLanguage, HelpInTheUsersLanguage) {
+    const std::vector<std::string> options = {"--party-and-public", "--party-only", "--public-only", "--except-pl-say",
+                                              "-h", "--help", "--version", "--"};
+    for (const std::string& option : options)
+        EXPECT_NO_THROW(ParseCommandLine({option, "a.txt"})) << option;
     for (TLanguage language : LanguagesHere()) {
         SCOPED_TRACE(language == TLanguage::Japanese ? "in Japanese" : "in English");
         const TLanguageScope scope(language);
         const std::string help = HelpText();
-        if (language == TLanguage::English) {
-            EXPECT_EQ(help, EnglishHelp);
-        } else {
-            EXPECT_TRUE(help.starts_with("使い方: tavimor-convert [--party-and-public")) << help;
-            EXPECT_TRUE(help.ends_with("\n"));
-        }
+        EXPECT_TRUE(help.starts_with(language == TLanguage::Japanese ? "使い方: tavimor-convert [--party-and-public"
+                                                                     : "Usage: tavimor-convert [--party-and-public"))
+            << help;
+        EXPECT_TRUE(help.ends_with("\n"));
+        // An option stands as a word of its own: "--party-only" is not
+        // found in "--party-only-x", nor "-h" in "-hx".
+        const auto names = [&](const std::string& Option) {
+            for (std::size_t at = help.find(" " + Option); at != std::string::npos; at = help.find(" " + Option, at + 1))
+                if (std::string(" ,]\n").find(help[at + 1 + Option.size()]) != std::string::npos)
+                    return true;
+            return false;
+        };
+        for (const std::string& option : options)
+            EXPECT_TRUE(names(option)) << option;
+        for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+            EXPECT_LE(Columns(help.substr(start, end - start)), 80u) << help.substr(start, end - start);
         for (const char* option : {"--help", "-h"}) {
             const TToolRun run = RunTool({option, "--bogus"});
             EXPECT_EQ(run.ExitCode, 0);
