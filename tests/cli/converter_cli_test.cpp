@@ -109,6 +109,12 @@ TEST_F(ConverterCli, HelpVersionAndUsageErrors) {
         {{"--party-only"}, 2, "", "tavimor-convert: no PATH given\n" + TryHelp},
         {{"--bogus", log}, 2, "", "tavimor-convert: unknown option '--bogus'\n" + TryHelp},
         {{log, "-x"}, 2, "", "tavimor-convert: unknown option '-x'\n" + TryHelp},
+        // A control character in it is quoted as in a name: still one line
+        // that reads back as typed, and no escape reaches the terminal.
+        {{"--a\nimportant.txt: x", log}, 2, "",
+         "tavimor-convert: unknown option '--a'$'\\n''important.txt: x'\n" + TryHelp},
+        {{"--\x1b[31mred"}, 2, "", "tavimor-convert: unknown option '--'$'\\033''[31mred'\n" + TryHelp},
+        {{"-x\n'"}, 2, "", "tavimor-convert: unknown option '-x'$'\\n'\\'''\n" + TryHelp},
         {{"--", "--party-only"}, 1, "", "--party-only: no such file or folder\n"},
     };
     for (const TCase& c : cases) {
