@@ -35,6 +35,15 @@ std::string Unreachable(const std::string& Path) {
     return FormatText(Translate("%s: cannot be examined: %s"), {QuotedName(Path), error.message()});
 }
 
+// Whether everything meant for Out got there; if not, says so on Err: a
+// help or a report that was lost must not end in silence.
+bool OutputWritten(const std::ostream& Out, std::ostream& Err) {
+    if (Out)
+        return true;
+    PrintLine(Err, Translate("tavimor-convert: cannot write to standard output"));
+    return false;
+}
+
 }  // namespace
 
 int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
@@ -50,11 +59,11 @@ int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::o
     }
     if (commandLine.Action == TCommandLine::TAction::Help) {
         Out << HelpText() << std::flush;
-        return Out ? ExitCompleted : ExitFailed;
+        return OutputWritten(Out, Err) ? ExitCompleted : ExitFailed;
     }
     if (commandLine.Action == TCommandLine::TAction::Version) {
         Out << "tavimor-convert " TAVIMOR_VERSION "\n" << std::flush;
-        return Out ? ExitCompleted : ExitFailed;
+        return OutputWritten(Out, Err) ? ExitCompleted : ExitFailed;
     }
 
     bool allCompleted = true;
@@ -104,9 +113,5 @@ int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::o
         return ExitFailed;
     }
 
-    if (!Out) {
-        PrintLine(Err, Translate("tavimor-convert: cannot write to standard output"));
-        return ExitFailed;
-    }
-    return allCompleted ? ExitCompleted : ExitFailed;
+    return OutputWritten(Out, Err) && allCompleted ? ExitCompleted : ExitFailed;
 }
