@@ -32,7 +32,7 @@ std::string Unreachable(const std::string& Path) {
     case TLookup::Failed:
         break;
     }
-    return FormatText(Translate("%s: cannot be examined: %s"), {QuotedName(Path), error.message()});
+    return FormatText(Translate("%s: cannot be examined: %s"), {QuotedName(Path), SystemReason(error)});
 }
 
 // Whether everything meant for Out got there; if not, says so on Err: a
@@ -84,7 +84,7 @@ int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::o
     // cannot be read, leaves something unconverted.
     TWalkNotices notices;
     notices.Unreadable = [&](const std::string& Path, const std::error_code& Error) {
-        PrintLine(Err, FormatText(Translate("%s: cannot be read: %s"), {QuotedName(Path), Error.message()}));
+        PrintLine(Err, FormatText(Translate("%s: cannot be read: %s"), {QuotedName(Path), SystemReason(Error)}));
         allCompleted = false;
     };
     notices.NotTextFile = [&](const std::string& Path) {

@@ -44,3 +44,7 @@ void UseUserLanguage() {
 // dgettext rather than textdomain: the window's libraries keep their own
 // default domain.
 const char* Translate(const char* Text) { return dgettext(TAVIMOR_TEXT_DOMAIN, Text); }
+
+// strerror's words: UTF-8 once UseUserLanguage has bound the C library's
+// catalogue so.
+std::string SystemReason(const std::error_code& Error) { return Error.message(); }

@@ -110,7 +110,7 @@ TEST_F(UserLanguage, CommandLineHelpFollowsTheLocale) {
 // which are UTF-8 under any locale; so is the reason, also where the
 // locale's own charset is EUC-JP or Shift-JIS (made here with localedef).
 TEST_F(UserLanguage, SystemReasonsAreUtf8LikeTheTexts) {
-    const auto reason = [] { return std::system_category().message(ELOOP); };
+    const auto reason = [] { return SystemReason(std::error_code(ELOOP, std::system_category())); };
     Use({"ja_JP.UTF-8", nullptr, nullptr, true});
     UseUserLanguage();
     const std::string japanese = reason();
