@@ -117,6 +117,7 @@ TEST_F(ConverterCli, HelpVersionAndUsageErrors) {
         {{"--\x1b[31mred"}, 2, "", "tavimor-convert: unknown option '--'$'\\033''[31mred'\n" + TryHelp},
         {{"-x\n'"}, 2, "", "tavimor-convert: unknown option '-x'$'\\n'\\'''\n" + TryHelp},
         {{"--", "--party-only"}, 1, "", "--party-only: no such file or folder\n"},
+        {{""}, 1, "", "'': no such file or folder\n"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.Args));
