@@ -1,5 +1,6 @@
 #include "commandline.h"
 
+#include "quotename.h"
 #include "translate.h"
 
 // The help is one text to translate: its lines are laid out together.
@@ -27,6 +28,15 @@ const char* HelpText() {
 }
 
 namespace {
+
+// Arg as the usage error shows it between its quote marks: as typed, or,
+// when it holds a control character, quoted as a name is, the text's own
+// marks then being the outer ones, so that the line stays one line and
+// still reads back in a shell as what was typed.
+std::string ShownOption(const std::string& Arg) {
+    const std::string quoted = QuotedName(Arg);
+    return quoted == Arg ? Arg : quoted.substr(1, quoted.size() - 2);
+}
 
 // The channels are one group: choosing one turns the others off.
 ConversionOptions WithChannel(ConversionOptions Options, bool PartyAndPublic, bool PartyOnly, bool PublicOnly) {
@@ -62,7 +72,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Args) {
         } else if (arg == "--except-pl-say") {
             result.Options.ExceptPlSay = true;
         } else {
-            throw TUsageError{FormatText(Translate("tavimor-convert: unknown option '%s'"), {arg})};
+            throw TUsageError{FormatText(Translate("tavimor-convert: unknown option '%s'"), {ShownOption(arg)})};
         }
     }
     if (result.Paths.empty())

@@ -74,6 +74,10 @@ std::string Escaped(unsigned char Byte) {
 }  // namespace
 
 std::string QuotedName(std::string_view Name) {
+    // An empty name (a PATH given as "") is shown as the shell writes it;
+    // printed as it is, its report would name nothing at all.
+    if (Name.empty())
+        return "''";
     if (!HoldsControl(Name))
         return std::string(Name);
     // Runs of plain text stand in '...', runs of escapes in $'...', and a

@@ -8,6 +8,7 @@
 // U+0080-U+009F in UTF-8), which would break its report's one line or
 // steer the terminal. Such a name is quoted as a POSIX shell reads it back,
 // the way `ls --quoting-style=shell-escape` shows it: 'x'$'\n''y.txt'.
+// An empty name is printed as ''.
 // Inside that quoting, bytes that are no UTF-8 are escaped too, so that the
 // line is plain text; outside it, a name's bytes (Shift-JIS among them)
 // are never touched.

@@ -32,7 +32,16 @@ std::string Unreachable(const std::string& Path) {
     case TLookup::Failed:
         break;
     }
-    return FormatText(Translate("%s: cannot be examined: %s"), {QuotedName(Path), error.message()});
+    return FormatText(Translate("%s: cannot be examined: %s"), {QuotedName(Path), SystemReason(error)});
+}
+
+// Whether everything meant for Out got there; if not, says so on Err: a
+// help or a report that was lost must not end in silence.
+bool OutputWritten(const std::ostream& Out, std::ostream& Err) {
+    if (Out)
+        return true;
+    PrintLine(Err, Translate("tavimor-convert: cannot write to standard output"));
+    return false;
 }
 
 }  // namespace
@@ -50,11 +59,11 @@ int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::o
     }
     if (commandLine.Action == TCommandLine::TAction::Help) {
         Out << HelpText() << std::flush;
-        return Out ? ExitCompleted : ExitFailed;
+        return OutputWritten(Out, Err) ? ExitCompleted : ExitFailed;
     }
     if (commandLine.Action == TCommandLine::TAction::Version) {
         Out << "tavimor-convert " TAVIMOR_VERSION "\n" << std::flush;
-        return Out ? ExitCompleted : ExitFailed;
+        return OutputWritten(Out, Err) ? ExitCompleted : ExitFailed;
     }
 
     bool allCompleted = true;
@@ -75,7 +84,7 @@ int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::o
     // cannot be read, leaves something unconverted.
     TWalkNotices notices;
     notices.Unreadable = [&](const std::string& Path, const std::error_code& Error) {
-        PrintLine(Err, FormatText(Translate("%s: cannot be read: %s"), {QuotedName(Path), Error.message()}));
+        PrintLine(Err, FormatText(Translate("%s: cannot be read: %s"), {QuotedName(Path), SystemReason(Error)}));
         allCompleted = false;
     };
     notices.NotTextFile = [&](const std::string& Path) {
@@ -104,9 +113,5 @@ int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::o
         return ExitFailed;
     }
 
-    if (!Out) {
-        PrintLine(Err, Translate("tavimor-convert: cannot write to standard output"));
-        return ExitFailed;
-    }
-    return allCompleted ? ExitCompleted : ExitFailed;
+    return OutputWritten(Out, Err) && allCompleted ? ExitCompleted : ExitFailed;
 }

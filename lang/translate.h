@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 // The program's own texts (not the log's bytes, which are never decoded)
 // in the user's language: Japanese under a Japanese locale or interface
@@ -22,3 +23,8 @@ const char* Translate(const char* Text);
 // by "%". Translations keep the placeholders, so the arguments (a path,
 // an option) stay where the language wants them.
 std::string FormatText(std::string_view Pattern, std::initializer_list<std::string_view> Args);
+
+// The system's own words for Error, as put after a text's "%s", in UTF-8
+// like the texts and on one line: the system's language and charset are
+// the user's, which need be neither.
+std::string SystemReason(const std::error_code& Error);

@@ -9,6 +9,7 @@
 
 #include "application.h"
 #include "mainform.h"
+#include "quotename.h"
 #include "translate.h"
 
 namespace {
@@ -42,7 +43,10 @@ std::string CannotOpenWindowText() {
     const char* display = DisplayTried();
     if (display == nullptr)
         return Translate("tavimor: cannot open the window: neither DISPLAY nor WAYLAND_DISPLAY is set");
-    return FormatText(Translate("tavimor: cannot open the window: the display %s cannot be reached"), {display});
+    // Quoted as the command line quotes a name: a value with a line break
+    // or an escape in it must not break the line or steer the terminal.
+    return FormatText(Translate("tavimor: cannot open the window: the display %s cannot be reached"),
+                      {QuotedName(display)});
 }
 
 // Qt ends the process on its own when the window system cannot be reached.

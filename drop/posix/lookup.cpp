@@ -77,7 +77,11 @@ std::vector<std::string> TextFilesIn(const std::string& Folder, std::error_code&
     return names;
 }
 
-std::string PathInFolder(const std::string& Folder, const std::string& Name) { return Folder + "/" + Name; }
+// A folder given with its closing "/" ("logs/", "/") gets no second one:
+// the report names logs/a.txt as a person would type it.
+std::string PathInFolder(const std::string& Folder, const std::string& Name) {
+    return !Folder.empty() && Folder.back() == '/' ? Folder + Name : Folder + "/" + Name;
+}
 
 // A listing never gives a name with "/" in it.
 bool IsOneName(const std::string& /*Name*/) { return true; }

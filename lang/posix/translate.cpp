@@ -35,8 +35,16 @@ void UseUserLanguage() {
     // Every text goes out as UTF-8, whatever the locale's own charset: the
     // rest of what the program prints (names, paths) is UTF-8 too.
     bind_textdomain_codeset(TAVIMOR_TEXT_DOMAIN, "UTF-8");
+    // The system's reasons (strerror), put into the same lines, come from
+    // the C library's own catalogue: in UTF-8 too, or an EUC-JP or
+    // Shift-JIS locale would mix two encodings in one line.
+    bind_textdomain_codeset("libc", "UTF-8");
 }
 
 // dgettext rather than textdomain: the window's libraries keep their own
 // default domain.
 const char* Translate(const char* Text) { return dgettext(TAVIMOR_TEXT_DOMAIN, Text); }
+
+// strerror's words: UTF-8 once UseUserLanguage has bound the C library's
+// catalogue so.
+std::string SystemReason(const std::error_code& Error) { return Error.message(); }

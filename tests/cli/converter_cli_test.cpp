@@ -7,6 +7,7 @@
 
 #include "clitexts.h"
 #include "consolebox.h"
+#include "run.h"
 #include "scratchfolder.h"
 #include "toolrun.h"
 
@@ -109,7 +110,14 @@ TEST_F(ConverterCli, HelpVersionAndUsageErrors) {
         {{"--party-only"}, 2, "", "tavimor-convert: no PATH given\n" + TryHelp},
         {{"--bogus", log}, 2, "", "tavimor-convert: unknown option '--bogus'\n" + TryHelp},
         {{log, "-x"}, 2, "", "tavimor-convert: unknown option '-x'\n" + TryHelp},
+        // A control character in it is quoted as in a name: still one line
+        // that reads back as typed, and no escape reaches the terminal.
+        {{"--a\nimportant.txt: x", log}, 2, "",
+         "tavimor-convert: unknown option '--a'$'\\n''important.txt: x'\n" + TryHelp},
+        {{"--\x1b[31mred"}, 2, "", "tavimor-convert: unknown option '--'$'\\033''[31mred'\n" + TryHelp},
+        {{"-x\n'"}, 2, "", "tavimor-convert: unknown option '-x'$'\\n'\\'''\n" + TryHelp},
         {{"--", "--party-only"}, 1, "", "--party-only: no such file or folder\n"},
+        {{""}, 1, "", "'': no such file or folder\n"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.Args));
@@ -148,6 +156,22 @@ TEST_F(ConverterCli, ConvertsAFolderOfManyFilesInNameOrder) {
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(ReadBytes(logs + Sep + "0000.log"), ReadBytes(logs + Sep + "0299.log"));
     EXPECT_EQ(ReadBytes(logs + Sep + "0299.log"), "Alice:hi all\r\nBob:(afk)\r\nCarol:yo\r\n");
+}
+
+// Standard output that takes nothing (a full disk, a closed descriptor)
+// is told of on standard error, whatever was to be written there, and the
+// run fails; the conversion itself is not undone.
+TEST_F(ConverterCli, LostStandardOutputIsToldAndFails) {
+    const std::string log = Dir.File("chat.txt", ChatLog);
+    const std::vector<std::string> cases[] = {{"--help"}, {"--version"}, {log}};
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        std::ostream lost(nullptr);
+        std::ostringstream err;
+        EXPECT_EQ(RunConverter(args, lost, err), 1);
+        EXPECT_EQ(err.str(), "tavimor-convert: cannot write to standard output\n");
+    }
+    EXPECT_EQ(ReadBytes(Dir / "chat.log"), "Alice:hi all\r\nBob:(afk)\r\nCarol:yo\r\n");
 }
 
 // The stream follows what a report tells, never its words: a caption that

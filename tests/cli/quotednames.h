@@ -61,4 +61,7 @@ inline const TQuotedName QuotedNames[] = {
     {"a'\nb'c", "'a'\\'''$'\\n''b'\\''c'"},
     {"it's\n", "'it'\\''s'$'\\n'", true},
     {"\n'\n", "''$'\\n'\\'''$'\\n'", true},
+    // An empty name is seen, as a shell writes it (no file has it, so ls
+    // never shows one).
+    {"", "''", true},
 };

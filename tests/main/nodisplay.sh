@@ -47,4 +47,25 @@ for row in "${cases[@]}"; do
         failed=1
     fi
 done
+
+# A display named with a line break or an escape in it (no word for the
+# table above) is quoted as the command line quotes a name: one line, and
+# nothing that steers the terminal.
+for display in $'x\nimportant' $'\e[31mred'; do
+    case $display in
+        x*) shown="'x'\$'\\n''important'" ;;
+        *) shown="''\$'\\033''[31mred'" ;;
+    esac
+    expected="tavimor: cannot open the window: the display $shown cannot be reached"
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE \
+        LC_ALL=C.UTF-8 LANGUAGE= ASAN_OPTIONS=detect_leaks=0 DISPLAY="$display" \
+        "$TAVIMOR" > "$scratch/out" 2> "$scratch/err" < /dev/null
+    status=$?
+    if [ "$status" != 0 ] || [ "$(cat "$scratch/err")" != "$expected" ] || [ -s "$scratch/out" ]; then
+        echo "FAIL with DISPLAY=$(printf %q "$display"): status $status" >&2
+        echo "  expected: $expected" >&2
+        echo "  stderr:   $(cat "$scratch/err")" >&2
+        failed=1
+    fi
+done
 exit $failed

@@ -80,7 +80,7 @@ check "a folder ending in a space gives its own file" 'converted "sub /space.log
 check "a folder named ... gives its own file" 'converted x/.../dots.log'
 check "a FIFO named directly cannot be opened" 'reported fifo.txt'
 check "a link to a device named directly cannot be opened" 'reported zero.txt'
-check "an empty argument names nothing" 'grep -qxF ": no such file or folder" "$dir/err.txt"'
+check "an empty argument names nothing, and is seen as ''" "grep -qxF \"'': no such file or folder\" \"\$dir/err.txt\""
 check "nothing cannot be examined" '! grep -q "cannot be examined" "$dir/err.txt"'
 # A name with a line break, which Windows cannot open, beside the name it
 # would pass for, in each language: every report is one line, the odd

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "lookup.h"
 #include "scratchfolder.h"
 #include "walkrecorder.h"
 
@@ -119,3 +120,19 @@ TEST_F(DropWalkPosix, PathTooLongForTheSystemIsReportedNotPassedOver) {
 }
 
 }  // namespace
+
+TEST(FolderOnPosix, PathsAreJoinedWithOneSeparator) {
+    struct TCase {
+        const char* Folder;
+        const char* Path;
+    };
+    const TCase cases[] = {
+        {"logs", "logs/a.txt"},
+        {"logs/", "logs/a.txt"},
+        {"/", "/a.txt"},
+        {".", "./a.txt"},
+        {"logs//", "logs//a.txt"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(PathInFolder(c.Folder, "a.txt"), c.Path) << c.Folder;
+}

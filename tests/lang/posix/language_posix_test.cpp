@@ -6,8 +6,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "languagetexts.h"
+#include "scratchfolder.h"
 #include "toolrun.h"
 #include "translate.h"
 
@@ -47,7 +49,7 @@ protected:
 private:
     static std::map<std::string, std::optional<std::string>> Environment() {
         std::map<std::string, std::optional<std::string>> saved;
-        for (const char* name : {"LC_ALL", "LANG", "LANGUAGE", "LC_MESSAGES"}) {
+        for (const char* name : {"LC_ALL", "LANG", "LANGUAGE", "LC_MESSAGES", "LOCPATH"}) {
             const char* value = ::getenv(name);
             saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
         }
@@ -101,5 +103,33 @@ TEST_F(UserLanguage, CommandLineHelpFollowsTheLocale) {
         EXPECT_EQ(run.Out.substr(0, run.Out.find('\n') + 1), environment.Japanese ? JapaneseUsage : EnglishUsage)
             << Describe(environment);
         EXPECT_EQ(run.Err, "") << Describe(environment);
+    }
+}
+
+// The system's reason for a failure sits in the same line as the texts,
+// which are UTF-8 under any locale; so is the reason, also where the
+// locale's own charset is EUC-JP or Shift-JIS (made here with localedef).
+TEST_F(UserLanguage, SystemReasonsAreUtf8LikeTheTexts) {
+    const auto reason = [] { return SystemReason(std::error_code(ELOOP, std::system_category())); };
+    Use({"ja_JP.UTF-8", nullptr, nullptr, true});
+    UseUserLanguage();
+    const std::string japanese = reason();
+    Use({"C", nullptr, nullptr, false});
+    UseUserLanguage();
+    if (japanese == reason())
+        GTEST_SKIP() << "the C library's Japanese catalogue is not installed";
+    TScratchFolder locales;
+    for (const char* charset : {"EUC-JP", "SHIFT_JIS"}) {
+        SCOPED_TRACE(charset);
+        const std::string name = std::string("ja_JP.") + charset;
+        const std::string make =
+            "localedef -i ja_JP -f " + std::string(charset) + " '" + (locales / name) + "' 2>/dev/null";
+        if (std::system(make.c_str()) == -1 || !std::filesystem::exists(locales / name))
+            GTEST_SKIP() << "localedef cannot make " << name;
+        Set("LOCPATH", locales.Path.c_str());
+        Use({name.c_str(), nullptr, nullptr, true});
+        UseUserLanguage();
+        EXPECT_EQ(reason(), japanese);
+        Set("LOCPATH", nullptr);
     }
 }

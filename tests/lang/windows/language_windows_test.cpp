@@ -40,3 +40,26 @@ TEST(UserLanguage, CommandLineHelpFollowsTheInterfaceLanguage) {
     EXPECT_EQ(run.Out.substr(0, run.Out.find('\n') + 1), JapaneseExpected() ? JapaneseUsage : EnglishUsage);
     EXPECT_EQ(run.Err, "");
 }
+
+// The system's reason sits in a line of UTF-8 texts: it is UTF-8 too, in
+// either language, and holds no line break (a Japanese one ends in one).
+TEST(UserLanguage, SystemReasonsAreOneLineOfUtf8) {
+    UseUserLanguage();
+    for (const int code : {ERROR_BAD_DEV_TYPE, ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND}) {
+        SCOPED_TRACE(code);
+        const std::error_code error(code, std::system_category());
+        const std::string reason = SystemReason(error);
+        ASSERT_FALSE(reason.empty());
+        EXPECT_GT(::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, reason.data(), static_cast<int>(reason.size()),
+                                        nullptr, 0),
+                  0)
+            << reason;
+        for (const char byte : reason)
+            EXPECT_GE(static_cast<unsigned char>(byte), 0x20) << reason;
+        EXPECT_NE(reason.back(), ' ');
+        // In English, the words are the C++ library's, unchanged.
+        if (!JapaneseExpected()) {
+            EXPECT_EQ(reason, error.message());
+        }
+    }
+}
