@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-// Name as the command line prints it in a report: as it is, unless it holds
-// a control character (bytes 0x00-0x1F and 0x7F, and the C1 controls
-// U+0080-U+009F in UTF-8), which would break its report's one line or
+// Name (a file's, or any value) as the program prints it in a line: as it
+// is, unless it holds a control character (bytes 0x00-0x1F and 0x7F, and
+// the C1 controls U+0080-U+009F in UTF-8), which would break the line or
 // steer the terminal. Such a name is quoted as a POSIX shell reads it back,
 // the way `ls --quoting-style=shell-escape` shows it: 'x'$'\n''y.txt'.
 // An empty name is printed as ''.
