@@ -37,14 +37,19 @@ const char* DisplayTried() {
     return display != nullptr ? display : waylandDisplay;
 }
 
-// The one line that says why no window can open: no display is named, or
-// the one named cannot be reached.
+// The one line that says why no window can open: a platform was asked for
+// that opens on no display of X or Wayland (a misspelt or missing plugin),
+// no display is named, or the one named cannot be reached.
 std::string CannotOpenWindowText() {
+    // Quoted as the command line quotes a name: a value with a line break
+    // or an escape in it must not break the line or steer the terminal.
+    if (const char* platform = EnvironmentValue("QT_QPA_PLATFORM");
+        platform != nullptr && std::strstr(platform, "xcb") == nullptr && std::strstr(platform, "wayland") == nullptr)
+        return FormatText(Translate("tavimor: cannot open the window: the platform %s cannot be used"),
+                          {QuotedName(platform)});
     const char* display = DisplayTried();
     if (display == nullptr)
         return Translate("tavimor: cannot open the window: neither DISPLAY nor WAYLAND_DISPLAY is set");
-    // Quoted as the command line quotes a name: a value with a line break
-    // or an escape in it must not break the line or steer the terminal.
     return FormatText(Translate("tavimor: cannot open the window: the display %s cannot be reached"),
                       {QuotedName(display)});
 }

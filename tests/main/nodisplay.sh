@@ -25,9 +25,14 @@ cases=(
     "DISPLAY=:$free.0 WAYLAND_DISPLAY=|tavimor: cannot open the window: the display :$free.0 cannot be reached"
     "WAYLAND_DISPLAY=wayland-$free|tavimor: cannot open the window: the display wayland-$free cannot be reached"
     "QT_QPA_PLATFORM=xcb DISPLAY=:$free|tavimor: cannot open the window: the display :$free cannot be reached"
+    # A platform that opens on no display of X or Wayland is named instead,
+    # also when a display is at hand.
+    "QT_QPA_PLATFORM=nonsense|tavimor: cannot open the window: the platform nonsense cannot be used"
+    "QT_QPA_PLATFORM=nonsense DISPLAY=:$free|tavimor: cannot open the window: the platform nonsense cannot be used"
     # Under a Japanese locale the line is the catalogue's.
     "LC_ALL=ja_JP.UTF-8|tavimor: ウィンドウを開けません: DISPLAY も WAYLAND_DISPLAY も設定されていません"
     "LC_ALL=ja_JP.UTF-8 DISPLAY=:$free|tavimor: ウィンドウを開けません: ディスプレイ :$free に接続できません"
+    "LC_ALL=ja_JP.UTF-8 QT_QPA_PLATFORM=nonsense|tavimor: ウィンドウを開けません: プラットフォーム nonsense を使えません"
 )
 for row in "${cases[@]}"; do
     settings=${row%%|*}
