@@ -118,9 +118,9 @@ std::size_t Columns(const std::string& Line) {
     for (std::size_t i = 0; i < Line.size();) {
         const auto lead = static_cast<unsigned char>(Line[i]);
         const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t codePoint = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        char32_t codePoint = length == 1 ? lead : static_cast<char32_t>(lead & (0x3Fu >> (length - 1)));
         for (std::size_t k = 1; k < length && i + k < Line.size(); ++k)
-            codePoint = (codePoint << 6) | (static_cast<unsigned char>(Line[i + k]) & 0x3F);
+            codePoint = (codePoint << 6) | static_cast<char32_t>(static_cast<unsigned char>(Line[i + k]) & 0x3Fu);
         const bool wide = (codePoint >= 0x2E80 && codePoint <= 0xA4CF) || (codePoint >= 0xAC00 && codePoint <= 0xD7A3) ||
                           (codePoint >= 0xF900 && codePoint <= 0xFAFF) || (codePoint >= 0xFF00 && codePoint <= 0xFF60) ||
                           (codePoint >= 0xFFE0 && codePoint <= 0xFFE6);
