@@ -19,20 +19,13 @@ constexpr int ExitUsage = 2;
 // streams then keep their order when both go to one terminal or file.
 void PrintLine(std::ostream& Stream, const std::string& Line) { Stream << Line + "\n" << std::flush; }
 
-// Why Path cannot be walked at all, as a line naming it, or empty when it
-// names something. A drop never holds such a path, but a typed one can be
-// mistyped, and a script must not take silence for success.
-std::string Unreachable(const std::string& Path) {
-    std::error_code error;
-    switch (LookUp(Path, error)) {
-    case TLookup::Found:
-        return {};
-    case TLookup::Missing:
+// Why Path cannot be walked at all, as a line naming it. A drop never
+// holds such a path, but a typed one can be mistyped, and a script must
+// not take silence for success.
+std::string Unreachable(const std::string& Path, TLookup Found, const std::error_code& Error) {
+    if (Found == TLookup::Missing)
         return FormatText(Translate("%s: no such file or folder"), {QuotedName(Path)});
-    case TLookup::Failed:
-        break;
-    }
-    return FormatText(Translate("%s: cannot be examined: %s"), {QuotedName(Path), SystemReason(error)});
+    return FormatText(Translate("%s: cannot be examined: %s"), {QuotedName(Path), SystemReason(Error)});
 }
 
 // Whether everything meant for Out got there; if not, says so on Err: a
@@ -94,19 +87,12 @@ int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::o
     notices.NoTextFile = [&](const std::string& Path) {
         PrintLine(Err, FormatText(Translate("%s: no .txt file in this folder"), {QuotedName(Path)}));
     };
-    // The paths are walked one at a time only so that a PATH naming nothing
-    // is reported in its place among the conversions' reports; the walk
-    // keeps nothing from one path to the next, so this is the same as one
-    // drop of all of them.
+    notices.Unreachable = [&](const std::string& Path, TLookup Found, const std::error_code& Error) {
+        PrintLine(Err, Unreachable(Path, Found, Error));
+        allCompleted = false;
+    };
     try {
-        for (const std::string& path : commandLine.Paths) {
-            if (std::string why = Unreachable(path); !why.empty()) {
-                PrintLine(Err, why);
-                allCompleted = false;
-                continue;
-            }
-            WalkDrop({path}, options, convert, notices);
-        }
+        WalkDrop(commandLine.Paths, options, convert, notices);
     } catch (const TOutOfMemory& error) {
         // Ends the run as it ends a drop, naming the file on one line.
         PrintLine(Err, "tavimor-convert: " + TOutOfMemory::TextFor(QuotedName(error.Path())));

@@ -52,14 +52,20 @@ void WalkDrop(const std::vector<std::string>& Paths, const TOptionsSource& ReadO
                 ConvertOne({path}, ReadOptions, Convert);
             else if (Notices.NotTextFile)
                 Notices.NotTextFile(path);
-        } else if (std::error_code error; LookUp(path, error) == TLookup::Failed && SaysTooLong(error)) {
-            // The person dropped it, yet the system will not even look it
-            // up: it gets the report of a file that cannot be opened, never
-            // silence, and is never opened.
-            ConvertOne({path, false}, ReadOptions, Convert);
+        } else {
+            // Nothing the walk can take. A caller who asks hears why; a
+            // drop from a file manager names what exists, so the window
+            // passes over what vanished since in silence.
+            std::error_code error;
+            const TLookup found = LookUp(path, error);
+            if (found != TLookup::Found && Notices.Unreachable) {
+                Notices.Unreachable(path, found, error);
+            } else if (found == TLookup::Failed && SaysTooLong(error)) {
+                // The person dropped it, yet the system will not even look
+                // it up: it gets the report of a file that cannot be
+                // opened, never silence, and is never opened.
+                ConvertOne({path, false}, ReadOptions, Convert);
+            }
         }
-        // Anything else (a path that names nothing, one that cannot be
-        // looked up for another reason) is passed over without a word: a
-        // caller of typed paths looks each up itself, and says why.
     }
 }

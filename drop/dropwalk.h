@@ -7,6 +7,7 @@
 
 #include "conversionoptions.h"
 #include "convertfile.h"
+#include "lookup.h"
 
 // Gives the options as they stand right now; asked once per file.
 using TOptionsSource = std::function<ConversionOptions()>;
@@ -17,6 +18,9 @@ using TConverter = std::function<int(const TInputPath& Input, const ConversionOp
 using TUnreadableFolder = std::function<void(const std::string& Path, const std::error_code& Error)>;
 // Told of a dropped path that the walk passed over.
 using TPassedOver = std::function<void(const std::string& Path)>;
+// Told of a dropped path that names nothing (Missing) or that cannot be
+// looked up (Failed, with Error saying why).
+using TUnreachablePath = std::function<void(const std::string& Path, TLookup Found, const std::error_code& Error)>;
 
 // What a walk passes over, told to a caller who asks; each is optional.
 // The window asks for none: what a person drops by mistake is passed over
@@ -30,6 +34,11 @@ struct TWalkNotices {
     TPassedOver NotTextFile;
     // A folder, read whole, in which no entry was taken.
     TPassedOver NoTextFile;
+    // A path that names nothing, or cannot be looked up, as the walk found
+    // it: told in its place among the conversions, with no second look-up
+    // that a file appearing or vanishing in between could contradict. Told
+    // this, a path too long to look up is not handed to Convert.
+    TUnreachablePath Unreachable;
 };
 
 // Turns one drop, an ordered list of paths, into conversions: a folder is

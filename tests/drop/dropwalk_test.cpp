@@ -49,7 +49,7 @@ TEST_F(DropWalk, PassesOverWhatIsNeitherAFolderNorAnExistingFile) {
 
 // Asked, the walk tells what it passes over, by the same rule by which it
 // takes files: a named file that is no .txt, a folder in which it took
-// nothing. A path that names nothing is its caller's to tell.
+// nothing, a path that names nothing.
 TEST_F(DropWalk, TellsWhatItPassesOverWhenAsked) {
     struct TCase {
         std::string Name;  // a file, or a folder when it ends in "/"
@@ -66,7 +66,7 @@ TEST_F(DropWalk, TellsWhatItPassesOverWhenAsked) {
         {"only-others/", {"a.log", "b.md", "sub/", "sub/c.txt"}, "no .txt file in "},
         // A sub-folder named like a log is taken: the converter reports it.
         {"named-like-a-log/", {"y.txt/"}, "convert "},
-        {"missing.txt", {}, ""},
+        {"missing.txt", {}, "missing "},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -83,9 +83,8 @@ TEST_F(DropWalk, TellsWhatItPassesOverWhenAsked) {
             else
                 Dir.File(name + "/" + entry);
         }
-        const TPaths expected = c.Event.empty()             ? TPaths{}
-                                : c.Event != "convert " || !folder ? TPaths{c.Event + path}
-                                                                   : TPaths{c.Event + path + Sep + "y.txt"};
+        const TPaths expected =
+            c.Event != "convert " || !folder ? TPaths{c.Event + path} : TPaths{c.Event + path + Sep + "y.txt"};
         EXPECT_EQ(EventsOf({path}), expected);
     }
 }
@@ -97,9 +96,10 @@ TEST_F(DropWalk, NoticesKeepTheOrderOfTheWalk) {
     const std::string empty = Dir.Folder("empty");
     const std::string a = Dir.File("logs/a.txt");
     const std::string b = Dir.File("b.txt");
-    const TPaths drop{notes, Dir / "logs", empty, b, notes};
-    EXPECT_EQ(EventsOf(drop), (TPaths{"not a .txt file " + notes, "convert " + a, "no .txt file in " + empty,
-                                      "convert " + b, "not a .txt file " + notes}));
+    const std::string gone = Dir / "gone.txt";
+    const TPaths drop{notes, Dir / "logs", gone, empty, b, notes};
+    EXPECT_EQ(EventsOf(drop), (TPaths{"not a .txt file " + notes, "convert " + a, "missing " + gone,
+                                      "no .txt file in " + empty, "convert " + b, "not a .txt file " + notes}));
     EXPECT_EQ(ConvertedBy(drop), (TPaths{a, b}));
 }
 

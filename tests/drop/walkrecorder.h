@@ -20,8 +20,8 @@ inline TPaths ConvertedBy(const TPaths& Drop) {
 }
 
 // What a walk over Drop does, in order, with every notice asked for: one
-// line per path, "convert P", "not a .txt file P", "no .txt file in P" or
-// "cannot read P".
+// line per path, "convert P", "not a .txt file P", "no .txt file in P",
+// "cannot read P", "missing P" or "cannot look up P".
 inline TPaths EventsOf(const TPaths& Drop) {
     TPaths events;
     TWalkNotices notices;
@@ -30,6 +30,9 @@ inline TPaths EventsOf(const TPaths& Drop) {
     };
     notices.NotTextFile = [&](const std::string& Path) { events.push_back("not a .txt file " + Path); };
     notices.NoTextFile = [&](const std::string& Path) { events.push_back("no .txt file in " + Path); };
+    notices.Unreachable = [&](const std::string& Path, TLookup Found, const std::error_code& Error) {
+        events.push_back((Found == TLookup::Missing ? "missing " : Error ? "cannot look up " : "no reason for ") + Path);
+    };
     WalkDrop(
         Drop, [] { return ConversionOptions{}; },
         [&](const TInputPath& Input, const ConversionOptions&) {

@@ -100,7 +100,9 @@ TEST_F(DropWalkPosix, FolderThatCannotBeReadIsPassedOver) {
 
 // A path that the system refuses as too long, a whole path or one name in
 // it, is handed on as unreachable, so that the person hears that it could
-// not be opened; a path that merely names nothing is still passed over.
+// not be opened; a path that merely names nothing is still passed over. A
+// caller who asks for notices hears of both instead, and nothing is handed
+// on.
 TEST_F(DropWalkPosix, PathTooLongForTheSystemIsReportedNotPassedOver) {
     std::string deep = Dir.Path;
     while (deep.size() < 5046 - 6)
@@ -117,6 +119,9 @@ TEST_F(DropWalkPosix, PathTooLongForTheSystemIsReportedNotPassedOver) {
             return 0;
         });
     EXPECT_EQ(handed, (std::vector<std::pair<std::string, bool>>{{deep, false}, {longName, false}, {longFolder, false}}));
+    EXPECT_EQ(EventsOf({deep, Dir / "missing.txt", longName, longFolder}),
+              (TPaths{"cannot look up " + deep, "missing " + Dir / "missing.txt", "cannot look up " + longName,
+                      "cannot look up " + longFolder}));
 }
 
 }  // namespace
