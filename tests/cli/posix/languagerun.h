@@ -1,12 +1,9 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <clocale>
-#include <optional>
-#include <string>
 #include <vector>
 
+#include "environmentscope.h"
 #include "toolrun.h"
 #include "translate.h"
 
@@ -22,28 +19,16 @@ inline std::vector<TLanguage> LanguagesHere() { return {TLanguage::English, TLan
 class TLanguageScope {
 public:
     explicit TLanguageScope(TLanguage Language) {
-        for (const char* name : {"LC_ALL", "LANGUAGE"}) {
-            const char* value = ::getenv(name);
-            Saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-        }
-        ::setenv("LC_ALL", Language == TLanguage::Japanese ? "ja_JP.UTF-8" : "C.UTF-8", 1);
-        ::unsetenv("LANGUAGE");
+        TEnvironmentScope::Set("LC_ALL", Language == TLanguage::Japanese ? "ja_JP.UTF-8" : "C.UTF-8");
+        TEnvironmentScope::Set("LANGUAGE", nullptr);
         UseUserLanguage();
     }
-    ~TLanguageScope() {
-        for (const auto& [name, value] : Saved) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-        std::setlocale(LC_ALL, "C");
-    }
+    ~TLanguageScope() { std::setlocale(LC_ALL, "C"); }
     TLanguageScope(const TLanguageScope&) = delete;
     TLanguageScope& operator=(const TLanguageScope&) = delete;
 
 private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> Saved;
+    TEnvironmentScope Environment{"LC_ALL", "LANGUAGE"};
 };
 
 // Whether a name may hold a control character here: any byte but "/" and

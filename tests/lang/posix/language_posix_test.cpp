@@ -3,11 +3,10 @@
 #include <stdlib.h>
 
 #include <clocale>
-#include <map>
-#include <optional>
 #include <string>
 #include <system_error>
 
+#include "environmentscope.h"
 #include "languagetexts.h"
 #include "scratchfolder.h"
 #include "toolrun.h"
@@ -23,22 +22,13 @@ struct TEnvironment {
     bool Japanese;
 };
 
-void Set(const char* Name, const char* Value) {
-    if (Value == nullptr)
-        ::unsetenv(Name);
-    else
-        ::setenv(Name, Value, 1);
-}
+void Set(const char* Name, const char* Value) { TEnvironmentScope::Set(Name, Value); }
 
 // Each test sets the environment, then asks as a program starting would;
 // the process's locale and environment are put back afterwards.
 class UserLanguage : public ::testing::Test {
 protected:
-    void TearDown() override {
-        for (const auto& [name, value] : Saved)
-            Set(name.c_str(), value ? value->c_str() : nullptr);
-        std::setlocale(LC_ALL, "C");
-    }
+    void TearDown() override { std::setlocale(LC_ALL, "C"); }
     static void Use(const TEnvironment& Environment) {
         Set("LC_MESSAGES", nullptr);
         Set("LC_ALL", Environment.LcAll);
@@ -47,15 +37,7 @@ protected:
     }
 
 private:
-    static std::map<std::string, std::optional<std::string>> Environment() {
-        std::map<std::string, std::optional<std::string>> saved;
-        for (const char* name : {"LC_ALL", "LANG", "LANGUAGE", "LC_MESSAGES", "LOCPATH"}) {
-            const char* value = ::getenv(name);
-            saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
-        }
-        return saved;
-    }
-    const std::map<std::string, std::optional<std::string>> Saved = Environment();
+    TEnvironmentScope Environment{"LC_ALL", "LANG", "LANGUAGE", "LC_MESSAGES", "LOCPATH"};
 };
 
 // Japanese needs the ja_JP.UTF-8 locale on the machine (scripts/install-deps
