@@ -28,6 +28,47 @@ std::string HiddenNameFrom(std::uint64_t Random);
 // Whether Name has that form.
 bool IsHiddenName(std::string_view Name);
 
+// How many names a replacement tries for its hidden file before it gives
+// up with the last error: a folder that refuses every new name, or that
+// another user has filled with them, ends the attempt rather than filling
+// the folder in turn.
+constexpr unsigned HiddenTries = 16;
+// The name of try number Try (from 0) for the content of the file Target.
+// The first tries are Target's own names (a hash of Target and the try's
+// number), the same in every run and on every platform: a run finds a
+// killed run's file for the same log where it would put its own, without
+// listing the folder. The later tries are made from Random, in case
+// another user holds all of those.
+std::string HiddenNameFor(std::string_view Target, unsigned Try, std::uint64_t Random);
+
+// What a run knows of an entry with a hidden name before it opens it.
+struct TLeftoverFacts {
+    bool Regular = false;         // a plain file: no folder, link or device
+    bool Own = false;             // owned by the user this process runs as
+    std::uint64_t Links = 0;      // its names in the file system
+    std::int64_t Unchanged = 0;   // nanoseconds since its last write
+};
+// How long a hidden file must have gone unwritten before a run takes it for
+// a killed run's. A live run writes its hidden file from start to end and
+// renames it before it reports, so a day without a write is no live run's,
+// even one that a suspended laptop or a stalled network share held up for
+// hours; a day is also short enough that a killed run's copy of a log does
+// not sit for long. Where locks work, a live run's lock protects it too;
+// where they do not (NFS without a lock manager, a FUSE view, a Windows run
+// under Wine beside a Linux one), the age alone does.
+constexpr std::int64_t LeftoverAge = 24ll * 60 * 60 * 1000000000;
+// Whether the entry Name may be a killed run's hidden file and be removed,
+// once the platform has also taken its lock where locks work: a hidden
+// name, a regular file with no other name, the user's own, unwritten for
+// LeftoverAge. Another user's file, a second name of a file, a device and
+// a file in use are never touched.
+bool LooksLeftOver(std::string_view Name, const TLeftoverFacts& Facts);
+// How many entries of a folder one sweep looks at, at most: a folder of
+// logs is swept whole, and a single conversion in a folder of a hundred
+// thousand files does not list them all. A leftover beyond that is still
+// found by the next conversion of its own log (see HiddenNameFor).
+constexpr std::size_t SweepBudget = 4096;
+
 // Closes Handle, which is open. Only for throwing a file away: a close
 // whose result counts is part of CommitReplacement.
 void CloseNative(std::intptr_t Handle);

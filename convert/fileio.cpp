@@ -34,6 +34,34 @@ bool IsHiddenName(std::string_view Name) {
     return Name.substr(HiddenStart.size(), HiddenDigits).find_first_not_of(HexDigits) == std::string_view::npos;
 }
 
+namespace {
+
+// The hidden names that belong to one target, and how many of the tries
+// use them.
+constexpr unsigned TargetTries = HiddenTries / 2;
+
+// FNV-1a: any spread of the name's bytes serves, but it must be the same
+// in every run and on every platform, so no library's hash is used.
+std::uint64_t NameHash(std::string_view Name) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char c : Name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    return hash;
+}
+
+}  // namespace
+
+std::string HiddenNameFor(std::string_view Target, unsigned Try, std::uint64_t Random) {
+    if (Try >= TargetTries)
+        return HiddenNameFrom(Random);
+    // Ten digits of the name's hash, two of the try.
+    return HiddenNameFrom((NameHash(Target) << 8) | Try);
+}
+
+bool LooksLeftOver(std::string_view Name, const TLeftoverFacts& Facts) {
+    return IsHiddenName(Name) && Facts.Regular && Facts.Own && Facts.Links == 1 && Facts.Unchanged >= LeftoverAge;
+}
+
 // ---- folder ----------------------------------------------------------------
 
 TFolder::TFolder(const std::string& Path) { Handle = OpenFolder(Path, State, OpenError); }
