@@ -7,20 +7,40 @@
 #include <acl/libacl.h>
 #include <attr/libattr.h>
 #include <fcntl.h>
-#include <sys/acl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <string>
-#include <utility>
-#include <vector>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
-constexpr unsigned Read = 4, Write = 2, Execute = 1;
+constexpr unsigned Read = 4, Write = 2, Execute = 1, All = Read | Write | Execute;
+
+bool IsGroupClass(acl_tag_t Tag) { return Tag == ACL_USER || Tag == ACL_GROUP_OBJ || Tag == ACL_GROUP; }
+bool IsNamed(acl_tag_t Tag) { return Tag == ACL_USER || Tag == ACL_GROUP; }
+
+// The perms of the entry with Tag (the first, for the named kinds); All
+// where there is none, which only the mask may lack.
+unsigned PermsOf(const TAccess& Access, acl_tag_t Tag) {
+    for (const TAccessEntry& entry : Access)
+        if (entry.Tag == Tag)
+            return entry.Perms;
+    return All;
+}
+
+bool HasNamed(const TAccess& Access) {
+    for (const TAccessEntry& entry : Access)
+        if (IsNamed(entry.Tag))
+            return true;
+    return false;
+}
+
+// ---- the old file ----------------------------------------------------------
 
 // The old file, opened only to be looked at. A user may write a file that
-// they may not read; its ACL and attributes are then read through a
+// they may not read; its ACL and attribute names are then read through a
 // path-only descriptor named in /proc.
 class TSource {
 public:
@@ -35,8 +55,8 @@ public:
         // The name may have been given to another file since it was looked
         // at: that one's ACL is not what the user set for this one.
         struct stat now {};
-        Usable = Fd >= 0 && ::fstat(Fd, &now) == 0 && now.st_dev == Old.st_dev && now.st_ino == Old.st_ino &&
-                 (!PathOnly || ::access(Path.c_str(), F_OK) == 0);
+        Same = Fd >= 0 && ::fstat(Fd, &now) == 0 && now.st_dev == Old.st_dev && now.st_ino == Old.st_ino;
+        Readable = Same && (!PathOnly || ::access(Path.c_str(), F_OK) == 0);
     }
     ~TSource() {
         if (Fd >= 0)
@@ -45,59 +65,90 @@ public:
     TSource(const TSource&) = delete;
     TSource& operator=(const TSource&) = delete;
 
-    bool IsUsable() const { return Usable; }
+    // Whether the name still leads to the file that was looked at.
+    bool IsSame() const { return Same; }
+    // Whether its metadata can be read at all.
+    bool IsReadable() const { return Readable; }
 
     acl_t AccessAcl() const { return PathOnly ? ::acl_get_file(Path.c_str(), ACL_TYPE_ACCESS) : ::acl_get_fd(Fd); }
 
-    // The names of its extended attributes, each ending in a zero byte.
-    std::vector<char> AttributeNames() const {
+    // The names of its extended attributes, each ending in a zero byte;
+    // false when they cannot be listed.
+    bool AttributeNames(std::vector<char>& Names) const {
         for (;;) {
             const ssize_t size = PathOnly ? ::listxattr(Path.c_str(), nullptr, 0) : ::flistxattr(Fd, nullptr, 0);
-            if (size <= 0)
-                return {};
-            std::vector<char> names(static_cast<std::size_t>(size));
-            const ssize_t got = PathOnly ? ::listxattr(Path.c_str(), names.data(), names.size())
-                                         : ::flistxattr(Fd, names.data(), names.size());
+            if (size < 0)
+                return errno == ENOTSUP;  // a file system without them has none to lose
+            Names.resize(static_cast<std::size_t>(size));
+            if (size == 0)
+                return true;
+            const ssize_t got = PathOnly ? ::listxattr(Path.c_str(), Names.data(), Names.size())
+                                         : ::flistxattr(Fd, Names.data(), Names.size());
             if (got >= 0) {
-                names.resize(static_cast<std::size_t>(got));
-                return names;
+                Names.resize(static_cast<std::size_t>(got));
+                return true;
             }
             if (errno != ERANGE)  // ERANGE: one was added meanwhile
-                return {};
+                return false;
         }
     }
 
-    bool Attribute(const char* Name, std::vector<char>& Value) const {
+    // The value of one attribute; 0 when it came, else the errno.
+    int Attribute(const char* Name, std::vector<char>& Value) const {
         for (;;) {
             const ssize_t size = PathOnly ? ::getxattr(Path.c_str(), Name, nullptr, 0) : ::fgetxattr(Fd, Name, nullptr, 0);
             if (size < 0)
-                return false;
+                return errno;
             Value.resize(static_cast<std::size_t>(size));
             const ssize_t got = PathOnly ? ::getxattr(Path.c_str(), Name, Value.data(), Value.size())
                                          : ::fgetxattr(Fd, Name, Value.data(), Value.size());
             if (got >= 0) {
                 Value.resize(static_cast<std::size_t>(got));
-                return true;
+                return 0;
             }
             if (errno != ERANGE)
-                return false;
+                return errno;
         }
     }
 
 private:
     int Fd = -1;
     bool PathOnly = false;
-    bool Usable = false;
+    bool Same = false;
+    bool Readable = false;
     std::string Path;
 };
 
-// What the new file holds of the old one's owner and group, once Fd has been
-// given them where the system allows. Only root may give a file away; a
-// member of the old group may still give it that group.
-struct TKept {
-    bool Owner = true;
-    bool Group = true;
-};
+TAccess AccessOf(acl_t Acl) {
+    TAccess access;
+    acl_entry_t entry = nullptr;
+    for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(Acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
+        TAccessEntry read;
+        acl_permset_t set = nullptr;
+        if (::acl_get_tag_type(entry, &read.Tag) != 0 || ::acl_get_permset(entry, &set) != 0)
+            continue;
+        read.Perms = (::acl_get_perm(set, ACL_READ) == 1 ? Read : 0) | (::acl_get_perm(set, ACL_WRITE) == 1 ? Write : 0) |
+                     (::acl_get_perm(set, ACL_EXECUTE) == 1 ? Execute : 0);
+        if (IsNamed(read.Tag)) {
+            void* qualifier = ::acl_get_qualifier(entry);
+            if (qualifier == nullptr)
+                continue;
+            read.Id = read.Tag == ACL_USER ? *static_cast<uid_t*>(qualifier) : *static_cast<gid_t*>(qualifier);
+            ::acl_free(qualifier);
+        }
+        access.push_back(read);
+    }
+    return access;
+}
+
+// The attributes that are carried as they are: not the ACLs, which the
+// rule of this file carries, nor what libattr's list says no copy should
+// take (a label that only the kernel writes).
+bool CarriedAsIs(const char* Name) {
+    return !std::string_view(Name).starts_with("system.") && attr_copy_check_permissions(Name, nullptr) != 0;
+}
+
+// ---- the new file ----------------------------------------------------------
 
 TKept KeepOwnerAndGroup(int Fd, const struct stat& Old) {
     struct stat now {};
@@ -112,148 +163,153 @@ TKept KeepOwnerAndGroup(int Fd, const struct stat& Old) {
     return {now.st_uid == Old.st_uid, now.st_gid == Old.st_gid};
 }
 
-// The extended attributes that libattr deems the file's own (neither the
-// ACLs, carried over apart, nor a security label that the system gives).
-// One that cannot be set (a trusted.* attribute for an ordinary user) is
-// left out.
-void CarryAttributes(const TSource& Source, int Fd) {
-    const std::vector<char> names = Source.AttributeNames();
-    std::vector<char> value;
-    for (std::size_t at = 0; at < names.size();) {
-        const char* name = names.data() + at;
-        at += std::char_traits<char>::length(name) + 1;
-        if (attr_copy_check_permissions(name, nullptr) && Source.Attribute(name, value))
-            (void)::fsetxattr(Fd, name, value.data(), value.size(), 0);
-    }
-}
-
-unsigned PermsOf(acl_entry_t Entry) {
-    acl_permset_t set = nullptr;
-    if (::acl_get_permset(Entry, &set) != 0)
-        return 0;
-    return (::acl_get_perm(set, ACL_READ) == 1 ? Read : 0) | (::acl_get_perm(set, ACL_WRITE) == 1 ? Write : 0) |
-           (::acl_get_perm(set, ACL_EXECUTE) == 1 ? Execute : 0);
-}
-
-void SetPerms(acl_entry_t Entry, unsigned Perms) {
-    acl_permset_t set = nullptr;
-    if (::acl_get_permset(Entry, &set) != 0)
-        return;
-    ::acl_clear_perms(set);
-    if (Perms & Read)
-        ::acl_add_perm(set, ACL_READ);
-    if (Perms & Write)
-        ::acl_add_perm(set, ACL_WRITE);
-    if (Perms & Execute)
-        ::acl_add_perm(set, ACL_EXECUTE);
-    ::acl_set_permset(Entry, set);
-}
-
-// The three classes of a file's permissions (as the ACL's owner, owning
-// group and other entries hold them, or the permission bits), the mask
-// that limits the owning group, and whether named users or groups follow.
-struct TClasses {
-    unsigned Owner = 0, Group = 0, Other = 0;
-    unsigned Mask = Read | Write | Execute;
-    bool Named = false;
-
-    // Narrows the classes to the people they stand for now. When the
-    // group is lost, its members fall under "other" and the new group is
-    // someone else: neither may get more than the old group had. When the
-    // owner is lost, the old owner falls under the group or "other": they
-    // may get no more than the owner had.
-    void Narrow(TKept Kept) {
-        if (!Kept.Group) {
-            Other &= Group & Mask;
-            Group = 0;
+bool SetAccess(int Fd, const TAccess& Access) {
+    acl_t acl = ::acl_init(static_cast<int>(Access.size()));
+    if (acl == nullptr)
+        return false;
+    bool built = true;
+    for (const TAccessEntry& wanted : Access) {
+        acl_entry_t entry = nullptr;
+        acl_permset_t set = nullptr;
+        built = ::acl_create_entry(&acl, &entry) == 0 && ::acl_set_tag_type(entry, wanted.Tag) == 0 &&
+                ::acl_get_permset(entry, &set) == 0 && ::acl_clear_perms(set) == 0;
+        if (built && IsNamed(wanted.Tag)) {
+            const uid_t id = wanted.Id;  // uid_t and gid_t are alike here
+            built = ::acl_set_qualifier(entry, &id) == 0;
         }
-        if (!Kept.Owner) {
-            Group &= Owner;
-            Other &= Owner;
-        }
+        if (built && (wanted.Perms & Read))
+            built = ::acl_add_perm(set, ACL_READ) == 0;
+        if (built && (wanted.Perms & Write))
+            built = ::acl_add_perm(set, ACL_WRITE) == 0;
+        if (built && (wanted.Perms & Execute))
+            built = ::acl_add_perm(set, ACL_EXECUTE) == 0;
+        if (built)
+            built = ::acl_set_permset(entry, set) == 0;
+        if (!built)
+            break;
     }
-
-    mode_t Mode() const {
-        // Without the ACL, the named entries are gone and the group bits
-        // would be the mask: the group keeps nothing rather than more.
-        const unsigned group = Named ? 0 : Group & Mask;
-        return static_cast<mode_t>(Owner << 6 | group << 3 | Other);
-    }
-};
-
-TClasses ClassesOf(mode_t Mode) {
-    TClasses classes;
-    classes.Owner = (Mode >> 6) & 7;
-    classes.Group = (Mode >> 3) & 7;
-    classes.Other = Mode & 7;
-    return classes;
-}
-
-// Reads the classes out of Acl, or writes them into it.
-template <class TVisit>
-void EachClassEntry(acl_t Acl, TVisit Visit) {
-    acl_entry_t entry = nullptr;
-    for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(Acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
-        acl_tag_t tag = ACL_UNDEFINED_TAG;
-        if (::acl_get_tag_type(entry, &tag) == 0)
-            Visit(tag, entry);
-    }
-}
-
-TClasses ClassesOf(acl_t Acl) {
-    TClasses classes;
-    EachClassEntry(Acl, [&](acl_tag_t Tag, acl_entry_t Entry) {
-        switch (Tag) {
-        case ACL_USER_OBJ: classes.Owner = PermsOf(Entry); break;
-        case ACL_GROUP_OBJ: classes.Group = PermsOf(Entry); break;
-        case ACL_OTHER: classes.Other = PermsOf(Entry); break;
-        case ACL_MASK: classes.Mask = PermsOf(Entry); break;
-        case ACL_USER:
-        case ACL_GROUP: classes.Named = true; break;
-        default: break;
-        }
-    });
-    return classes;
-}
-
-void StoreClasses(acl_t Acl, const TClasses& Classes) {
-    EachClassEntry(Acl, [&](acl_tag_t Tag, acl_entry_t Entry) {
-        switch (Tag) {
-        case ACL_USER_OBJ: SetPerms(Entry, Classes.Owner); break;
-        case ACL_GROUP_OBJ: SetPerms(Entry, Classes.Group); break;
-        case ACL_OTHER: SetPerms(Entry, Classes.Other); break;
-        default: break;
-        }
-    });
+    const bool set = built && ::acl_valid(acl) == 0 && ::acl_set_fd(Fd, acl) == 0;
+    ::acl_free(acl);
+    return set;
 }
 
 }  // namespace
 
-mode_t NarrowMode(const struct stat& Old) { return Old.st_mode & S_IRWXU; }
+TAccess AccessOfMode(mode_t Mode) {
+    return {{ACL_USER_OBJ, 0, (Mode >> 6) & All}, {ACL_GROUP_OBJ, 0, (Mode >> 3) & All}, {ACL_OTHER, 0, Mode & All}};
+}
 
-void CarryOver(int Folder, const std::string& Name, const struct stat& Old, int Fd) {
-    const TKept kept = KeepOwnerAndGroup(Fd, Old);
+TAccess NewAccess(const TAccess& Old, TKept Kept, unsigned OldUser, unsigned OldGroup, unsigned NewUser) {
+    const unsigned mask = PermsOf(Old, ACL_MASK);
+    const unsigned owner = PermsOf(Old, ACL_USER_OBJ);
+    const unsigned group = PermsOf(Old, ACL_GROUP_OBJ) & mask;
+    TAccess access;
+    access.push_back({ACL_USER_OBJ, 0, Kept.Owner ? owner : Read | Write});
+    access.push_back({ACL_GROUP_OBJ, 0, Kept.Group ? group : 0});
+    access.push_back({ACL_OTHER, 0, PermsOf(Old, ACL_OTHER)});
+    if (!Kept.Owner)
+        access.push_back({ACL_USER, OldUser, owner});
+    // Where the old group is lost, its members keep it as a named group;
+    // the new group, whose members had only what "other" or their own
+    // entries gave, gets nothing of its own.
+    unsigned oldGroup = group;
+    for (const TAccessEntry& entry : Old) {
+        if (entry.Tag == ACL_USER && !Kept.Owner && (entry.Id == OldUser || entry.Id == NewUser))
+            continue;
+        if (entry.Tag == ACL_GROUP && !Kept.Group && entry.Id == OldGroup)
+            oldGroup |= entry.Perms & mask;
+        else if (IsNamed(entry.Tag))
+            access.push_back({entry.Tag, entry.Id, entry.Perms & mask});
+    }
+    if (!Kept.Group)
+        access.push_back({ACL_GROUP, OldGroup, oldGroup});
+    if (HasNamed(access)) {
+        unsigned newMask = 0;
+        for (const TAccessEntry& entry : access)
+            if (IsGroupClass(entry.Tag))
+                newMask |= entry.Perms;
+        // Linux reads no ACL at all while the mask is empty (the group bits
+        // are the mask): named users would then get what "other" gets. A
+        // mask that grants nothing to entries that grant nothing keeps the
+        // ACL read.
+        access.push_back({ACL_MASK, 0, newMask != 0 ? newMask : Read});
+    }
+    return access;
+}
+
+mode_t NewMode(const TAccess& Old, TKept Kept) {
+    const unsigned mask = PermsOf(Old, ACL_MASK);
+    const unsigned owner = PermsOf(Old, ACL_USER_OBJ);
+    const unsigned group = PermsOf(Old, ACL_GROUP_OBJ) & mask;
+    // Everyone an entry named falls under the group or "other" now: neither
+    // may give them more than that entry did. So does the old group's
+    // members where the group is lost, and the old owner where the owner is.
+    unsigned newGroup = Kept.Group && !HasNamed(Old) ? group : 0;
+    unsigned other = PermsOf(Old, ACL_OTHER);
+    for (const TAccessEntry& entry : Old)
+        if (IsNamed(entry.Tag))
+            other &= entry.Perms & mask;
+    if (!Kept.Group)
+        other &= group;
+    if (!Kept.Owner) {
+        newGroup &= owner;
+        other &= owner;
+    }
+    const unsigned newOwner = Kept.Owner ? owner : Read | Write;
+    return static_cast<mode_t>(newOwner << 6 | newGroup << 3 | other);
+}
+
+TOldFile::TOldFile(int Folder, const std::string& Name, const struct stat& AOld, std::error_code& Error) : Old(AOld) {
     const TSource source(Folder, Name, Old);
-    if (!source.IsUsable()) {
-        // Nothing of the old file can be read: its group bits may be an
-        // ACL's mask, wider than its group, so the owner's alone stay.
-        (void)::fchmod(Fd, NarrowMode(Old));
+    if (!source.IsSame())
+        return;
+    if (!source.IsReadable()) {
+        // Without /proc, nothing of a file that may not be read can be seen,
+        // its attributes included.
+        Error = {EACCES, std::system_category()};
         return;
     }
-    CarryAttributes(source, Fd);
+    Known = true;
     if (acl_t acl = source.AccessAcl()) {
-        TClasses classes = ClassesOf(acl);
-        classes.Narrow(kept);
-        StoreClasses(acl, classes);
-        const bool set = ::acl_set_fd(Fd, acl) == 0;
+        Access = AccessOf(acl);
         ::acl_free(acl);
-        if (set)
-            return;
-        (void)::fchmod(Fd, classes.Mode());
+    }
+    if (Access.empty())
+        Access = AccessOfMode(Old.st_mode);
+
+    std::vector<char> names;
+    if (!source.AttributeNames(names)) {
+        Error = {errno, std::system_category()};
         return;
     }
+    std::vector<char> value;
+    for (std::size_t at = 0; at < names.size();) {
+        const char* name = names.data() + at;
+        at += std::strlen(name) + 1;
+        if (!CarriedAsIs(name))
+            continue;
+        const int failure = source.Attribute(name, value);
+        if (failure == 0)
+            Attributes.emplace_back(name, value);
+        else if (failure != ENODATA) {  // ENODATA: removed meanwhile
+            Error = {failure, std::system_category()};
+            return;
+        }
+    }
+}
+
+void TOldFile::CarryTo(int Fd) const {
+    if (!Known)
+        return;
+    const TKept kept = KeepOwnerAndGroup(Fd, Old);
+    // The attributes before the access: the new file is still the
+    // converting user's to write, whatever the old owner's rights were.
+    // One that cannot be set (a trusted.* attribute for an ordinary user)
+    // is left out.
+    for (const auto& [name, value] : Attributes)
+        (void)::fsetxattr(Fd, name.c_str(), value.data(), value.size(), 0);
+    if (SetAccess(Fd, NewAccess(Access, kept, Old.st_uid, Old.st_gid, ::geteuid())))
+        return;
     // A file system without ACLs: the permission bits are the whole story.
-    TClasses classes = ClassesOf(Old.st_mode);
-    classes.Narrow(kept);
-    (void)::fchmod(Fd, classes.Mode());
+    (void)::fchmod(Fd, NewMode(Access, kept));
 }

@@ -3,6 +3,8 @@
 #include "fileio.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -76,10 +78,20 @@ bool LinuxLinkUnnamed(int Fd, int Folder, const std::string& Name) {
     return ::linkat(AT_FDCWD, self.c_str(), Folder, Name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+// Whether the file system keeps the entries of Fd, a file or a folder, from
+// being removed or replaced whatever the permissions say: append-only or
+// immutable (chattr +a, +i). A rename over such a file, or out of such a
+// folder, fails only once the whole log has been converted, and a hidden
+// file made in such a folder could never be removed again.
+bool LinuxKeepsEntries(int Fd) {
+    int flags = 0;
+    return ::ioctl(Fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
 // ---- POSIX -------------------------------------------------------------------
 
-// A hidden name that nothing else is likely to use.
-std::string HiddenName() {
+// Random bits for a hidden name that nothing else is likely to use.
+std::uint64_t RandomBits() {
     static unsigned counter = 0;
     unsigned long long random = 0;
     if (!LinuxRandom(random)) {
@@ -89,7 +101,35 @@ std::string HiddenName() {
                  static_cast<unsigned long long>(now.tv_nsec) ^ (static_cast<unsigned long long>(now.tv_sec) << 30) ^
                  ++counter;
     }
-    return HiddenNameFrom(random);
+    return random;
+}
+
+// Whether the entry Name of Folder, or Folder itself, is marked to keep
+// its entries (see LinuxKeepsEntries). What cannot be opened to be asked
+// is taken as unmarked, but for a file that may be written and not read:
+// opening that for writing is refused just when it is append-only.
+std::error_code WhyEntriesAreKept(int Folder, const std::string& Name, bool Replaces) {
+    const std::error_code kept = ErrnoError(EPERM);
+    if (const int self = ::openat(Folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); self >= 0) {
+        const bool keeps = LinuxKeepsEntries(self);
+        ::close(self);
+        if (keeps)
+            return kept;
+    }
+    if (!Replaces)
+        return {};
+    constexpr int Flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::openat(Folder, Name.c_str(), O_RDONLY | Flags);
+    if (fd < 0 && errno == EACCES) {
+        fd = ::openat(Folder, Name.c_str(), O_WRONLY | Flags);
+        if (fd < 0 && errno == EPERM)
+            return kept;
+    }
+    if (fd < 0)
+        return {};
+    const bool keeps = LinuxKeepsEntries(fd);
+    ::close(fd);
+    return keeps ? kept : std::error_code();
 }
 
 // Why the entry Name in Folder may not be replaced by this process, or no
@@ -99,7 +139,7 @@ std::string HiddenName() {
 std::error_code WhyNotReplaceable(int Folder, const std::string& Name, bool& Exists, struct stat& Old) {
     Exists = ::fstatat(Folder, Name.c_str(), &Old, AT_SYMLINK_NOFOLLOW) == 0;
     if (!Exists)
-        return errno == ENOENT ? std::error_code() : LastErrno();
+        return errno == ENOENT ? WhyEntriesAreKept(Folder, Name, false) : LastErrno();
     if (S_ISDIR(Old.st_mode))
         return ErrnoError(EISDIR);
     // A file the user may not write is not replaced either: taking its name
@@ -115,7 +155,7 @@ std::error_code WhyNotReplaceable(int Folder, const std::string& Name, bool& Exi
         if (::fstat(Folder, &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != user)
             return ErrnoError(EPERM);
     }
-    return {};
+    return WhyEntriesAreKept(Folder, Name, S_ISREG(Old.st_mode));
 }
 
 // Opening with O_NONBLOCK keeps a FIFO (or a device that would wait for a
@@ -136,34 +176,33 @@ std::intptr_t OpenRegularFile(int Folder, const char* Name, TFileId& Id, std::ui
 }
 
 // Gives the content a hidden name in Folder, noted for removal should the
-// program be ended; Open makes the file under that name, or links it.
+// program be ended; Open makes the file under that name, or links it, and
+// fails with EEXIST when the name is taken. A name of the target's own
+// that a killed run left is taken back; after HiddenTries names the
+// attempt ends, so that a folder that refuses every name is never filled.
 template <class TOpen>
 bool NameHidden(int Folder, TReplacementState& State, std::error_code& Error, TOpen Open) {
-    for (;;) {
-        const std::string hidden = HiddenName();
-        THoldEndingSignals hold;
-        if (Open(hidden)) {
-            State.Hidden = hidden;
-            State.HiddenNote = NoteHidden(Folder, State.Hidden.c_str());
-            return true;
-        }
-        if (errno != EEXIST) {
-            Error = LastErrno();
-            return false;
+    for (unsigned attempt = 0; attempt < HiddenTries; ++attempt) {
+        const std::string hidden = HiddenNameFor(State.Name, attempt, RandomBits());
+        for (bool first : {true, false}) {
+            {
+                THoldEndingSignals hold;
+                if (Open(hidden)) {
+                    State.Hidden = hidden;
+                    State.HiddenNote = NoteHidden(Folder, State.Hidden.c_str());
+                    return true;
+                }
+            }
+            if (errno != EEXIST) {
+                Error = LastErrno();
+                return false;
+            }
+            if (!first || !RemoveIfLeftOver(Folder, hidden.c_str()))
+                break;
         }
     }
-}
-
-// Whether the hidden file Fd, just made under Name, is locked by this
-// process and still has that name. A run sweeping the folder in the moment
-// between its making and its lock may have taken the lock first (and will
-// remove it), or already removed it.
-bool OwnsHiddenName(int Folder, const std::string& Name, int Fd) {
-    struct stat held {};
-    struct stat named {};
-    return LockHidden(Fd) && ::fstat(Fd, &held) == 0 &&
-           ::fstatat(Folder, Name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
+    Error = ErrnoError(EEXIST);
+    return false;
 }
 
 // Gives up the lock on a hidden file once its name is gone.
@@ -240,15 +279,24 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
         return -1;
     if (replaces)
         Replaced = VersionOf(old);
+    // What the old file holds beyond its content is read before anything
+    // is made: a file whose metadata would be lost is refused at no cost.
+    const bool keepsFile = replaces && S_ISREG(old.st_mode);
+    std::optional<TOldFile> oldFile;
+    if (keepsFile) {
+        oldFile.emplace(folder, Name, old, Error);
+        if (Error)
+            return -1;
+    }
     RemoveLeftovers(folder);
 
     // The new file takes the place of the old one in every respect the user
-    // set (see carryover.h). It is created open to its owner alone, so that
-    // its content is never open to more people than the old file's was,
-    // whatever of the old file cannot be carried over. A new file gets 0666
-    // less the umask.
-    const bool keepsMode = replaces && S_ISREG(old.st_mode);
-    const mode_t mode = keepsMode ? NarrowMode(old) : 0666;
+    // set (see carryover.h). It is made open to the converting user alone,
+    // so that its content is never open to more people than the old file's
+    // was, and so that the user may give it the old file's attributes,
+    // whatever the old owner's rights were. A new file gets 0666 less the
+    // umask.
+    const mode_t mode = keepsFile ? S_IRUSR | S_IWUSR : 0666;
     int fd = -1;
     if (LinuxCanNameUnnamedFiles()) {
         fd = LinuxOpenUnnamed(folder, mode);
@@ -256,7 +304,8 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
             Error = LastErrno();
             return -1;
         }
-        // Locked before anyone can see it, for the hidden name it may get.
+        // Locked before anyone can see it, for the hidden name it may get;
+        // where locks do not work, its age protects it.
         if (fd >= 0)
             (void)LockHidden(fd);
     }
@@ -264,16 +313,15 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
             fd = ::openat(folder, Hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
             if (fd < 0)
                 return false;
-            if (OwnsHiddenName(folder, Hidden, fd))
-                return true;
-            ::close(fd);
-            fd = -1;
-            errno = EEXIST;  // another name, then
-            return false;
+            (void)LockHidden(fd);
+            return true;
         }))
         return -1;
-    if (keepsMode)
-        CarryOver(folder, Name, old, fd);
+    if (oldFile) {
+        // The umask may have taken the user's own write away.
+        (void)::fchmod(fd, mode);
+        oldFile->CarryTo(fd);
+    }
     return fd;
 }
 

@@ -20,7 +20,26 @@ struct THiddenNote {
 };
 THiddenNote Notes[16];
 
-constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the program and that a handler
+// may catch. Those that come from outside (a person, a timer, a pipe, a
+// limit) are held while a name and its note change together; those that a
+// fault of the program raises are not, since holding them would only turn
+// the fault into a kill.
+constexpr int OutsideSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
+                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr int FaultSignals[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+
+// The outside signals, the real-time ones among them (each ends the
+// program by default).
+sigset_t OutsideSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : OutsideSignals)
+        sigaddset(&set, signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        sigaddset(&set, signal);
+    return set;
+}
 
 extern "C" void RemoveHiddenAndEnd(int Signal) {
     const int saved = errno;
@@ -37,31 +56,33 @@ extern "C" void RemoveHiddenAndEnd(int Signal) {
 // Installed the first time a name is noted, and only where the program
 // left a signal's default in place: a handler of its own, or a signal that
 // it ignores (nohup), is kept.
+void InstallHandler(int Signal, const sigset_t& Held) {
+    struct sigaction now {};
+    if (::sigaction(Signal, nullptr, &now) != 0 || now.sa_handler != SIG_DFL || (now.sa_flags & SA_SIGINFO) != 0)
+        return;
+    struct sigaction ours {};
+    ours.sa_handler = RemoveHiddenAndEnd;
+    ours.sa_mask = Held;
+    ::sigaction(Signal, &ours, nullptr);
+}
+
 void InstallHandlers() {
     static bool installed = false;
     if (installed)
         return;
     installed = true;
-    for (int signal : EndingSignals) {
-        struct sigaction now {};
-        if (::sigaction(signal, nullptr, &now) != 0 || now.sa_handler != SIG_DFL)
-            continue;
-        struct sigaction ours {};
-        ours.sa_handler = RemoveHiddenAndEnd;
-        sigemptyset(&ours.sa_mask);
-        for (int other : EndingSignals)
-            sigaddset(&ours.sa_mask, other);
-        ::sigaction(signal, &ours, nullptr);
-    }
+    const sigset_t held = OutsideSet();
+    for (int signal = 1; signal <= SIGRTMAX; ++signal)
+        if (sigismember(&held, signal) == 1)
+            InstallHandler(signal, held);
+    for (int signal : FaultSignals)
+        InstallHandler(signal, held);
 }
 
 }  // namespace
 
 THoldEndingSignals::THoldEndingSignals() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int signal : EndingSignals)
-        sigaddset(&ending, signal);
+    const sigset_t ending = OutsideSet();
     ::pthread_sigmask(SIG_BLOCK, &ending, &Before);
 }
 

@@ -4,9 +4,12 @@
 
 // Files that exist under a hidden name only for a moment (the content of a
 // replacement waiting to be renamed into place) must not stay behind when
-// the program is ended by Ctrl-C, a hang-up or a polite kill. While such a
-// name is noted here, those signals remove it before the program ends as
-// it would have. Only SIGKILL (and a crash) can leave it.
+// the program is ended by a signal: Ctrl-C, a hang-up, a polite kill, a
+// timer, a closed pipe, a limit, or a fault of the program. While such a
+// name is noted here, every signal that would end the program and can be
+// caught removes it first, and the program then ends as it would have.
+// Only SIGKILL (and a machine that stops) can leave it; a later run removes
+// such a file once it is a day old (see leftovers.h).
 
 // Holds back the ending signals of this thread while it lives, so that a
 // name and its note come and go together: a name is noted only once this

@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <mutex>
 
 #include "fileio-native.h"
@@ -35,28 +37,51 @@ bool SameAsBefore(const TLastSeen& Now) {
            Now.Changed.tv_sec == LastSeen.Changed.tv_sec && Now.Changed.tv_nsec == LastSeen.Changed.tv_nsec;
 }
 
-// Removes the hidden file Name of Folder if no process holds its lock. It
-// is opened for writing where it may not be read: opening changes nothing.
-void RemoveIfAbandoned(int Folder, const char* Name) {
+std::int64_t Nanoseconds(const struct timespec& Time) {
+    return static_cast<std::int64_t>(Time.tv_sec) * 1000000000 + Time.tv_nsec;
+}
+
+TLeftoverFacts FactsOf(const struct stat& Info) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return {S_ISREG(Info.st_mode), Info.st_uid == ::geteuid(), static_cast<std::uint64_t>(Info.st_nlink),
+            Nanoseconds(now) - Nanoseconds(Info.st_mtim)};
+}
+
+bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
+
+}  // namespace
+
+TLock LockHidden(int Fd) {
+    if (::flock(Fd, LOCK_EX | LOCK_NB) == 0)
+        return TLock::Taken;
+    return errno == EWOULDBLOCK || errno == EINTR ? TLock::Held : TLock::Unsupported;
+}
+
+bool RemoveIfLeftOver(int Folder, const char* Name) {
+    struct stat named {};
+    if (::fstatat(Folder, Name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !LooksLeftOver(Name, FactsOf(named)))
+        return false;
+    // Opened for writing where it may not be read: opening changes nothing
+    // of a regular file, and only a regular file of the user's own gets
+    // this far.
     int fd = ::openat(Folder, Name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         fd = ::openat(Folder, Name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return;
+        return false;
     struct stat held {};
-    struct stat named {};
-    // The name still leads to the file whose lock was taken: a file that
-    // was renamed into place meanwhile is never removed in its stead.
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && LockHidden(fd) &&
-        ::fstatat(Folder, Name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino)
-        ::unlinkat(Folder, Name, 0);
+    struct stat still {};
+    // Looked at again through the open file, and the name still leads to
+    // it once its lock is taken: a file that was renamed into place
+    // meanwhile is never removed in its stead.
+    const bool removed = ::fstat(fd, &held) == 0 && SameFile(held, named) && LooksLeftOver(Name, FactsOf(held)) &&
+                         LockHidden(fd) != TLock::Held &&
+                         ::fstatat(Folder, Name, &still, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(still, held) &&
+                         ::unlinkat(Folder, Name, 0) == 0;
     ::close(fd);
+    return removed;
 }
-
-}  // namespace
-
-bool LockHidden(int Fd) { return ::flock(Fd, LOCK_EX | LOCK_NB) == 0; }
 
 void RemoveLeftovers(int Folder) {
     const TLastSeen now = Seen(Folder);
@@ -74,9 +99,13 @@ void RemoveLeftovers(int Folder) {
         ::close(listing);
         return;
     }
-    while (const struct dirent* entry = ::readdir(entries))
+    std::size_t seen = 0;
+    while (const struct dirent* entry = ::readdir(entries)) {
         if (IsHiddenName(entry->d_name))
-            RemoveIfAbandoned(Folder, entry->d_name);
+            RemoveIfLeftOver(Folder, entry->d_name);
+        if (++seen == SweepBudget)
+            break;
+    }
     ::closedir(entries);
     NoteOwnChange(Folder);
 }

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <random>
 #include <map>
 #include <vector>
 
@@ -35,6 +37,15 @@ struct TUser {
 };
 const TUser Root{0, 0, {}};
 const TUser Nobody{NobodyId, NobodyId, {}};
+
+// The people of the scenes below: Alice owns the old log, in the groups
+// 1235 (its group) and 1236 (a team); the others write it or look on.
+const TUser Alice{OtherUser, SharedGroup, {SharedGroup, 1236}};
+const TUser Bob{1237, UsersGroup, {1236}};
+const TUser Carol{1238, UsersGroup, {SharedGroup}};
+const TUser Dave{1239, UsersGroup, {1236, 1237}};
+const TUser Erin{1240, UsersGroup, {}};
+const std::vector<const TUser*> People{&Alice, &Bob, &Carol, &Dave, &Erin};
 
 // Replaces Path with "new" as User, in a child; true when the commit
 // succeeded, nothing when that user cannot be taken on here.
@@ -140,62 +151,184 @@ TEST(ReplacementSharedByUsers, KeepsTheAccessAcl) {
 }
 
 // The user.* attributes that users give a file stay with it, empty ones
-// too, whoever writes it.
+// too, whoever writes it: its owner, root, or a member of its group where
+// the owner's own bits lack write. A log whose attributes its writer may
+// not read (it may write the log but not read it) is not replaced: the
+// attributes would be lost. It stays as it was, and nothing is left.
 TEST(ReplacementSharedByUsers, KeepsTheExtendedAttributes) {
     TScratchFolder dir;
-    SharedFolder(dir);
+    const std::string shared = SharedFolder(dir);
     const std::map<std::string, std::string> attributes{{"user.origin", "chat of 2026"}, {"user.empty", ""}};
-    for (const TUser* user : {&Nobody, &Root}) {
-        SCOPED_TRACE(user->Uid);
+    struct TCase {
+        const char* Name;
+        mode_t Mode;
+        const TUser* Writer;
+        bool Replaced;
+    };
+    for (const TCase& c : {TCase{"by its owner", 0644, &Alice, true}, TCase{"by root", 0644, &Root, true},
+                           TCase{"by its group, the owner read-only", 0460, &Carol, true},
+                           TCase{"write-only, by its owner", 0200, &Alice, false}}) {
+        SCOPED_TRACE(c.Name);
         const std::string path = dir.File("shared/x.log", "old");
-        ASSERT_EQ(::chown(path.c_str(), NobodyId, NobodyId), 0);
+        ASSERT_EQ(::chown(path.c_str(), Alice.Uid, Alice.Gid), 0);
         for (const auto& [name, value] : attributes) {
             if (::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) != 0 && errno == ENOTSUP)
                 GTEST_SKIP() << "the temporary folder has no user attributes";
         }
+        ASSERT_EQ(::chmod(path.c_str(), c.Mode), 0);
         ASSERT_EQ(UserAttributes(path), attributes);
-        const std::optional<bool> committed = ReplaceAs(*user, path);
+        const std::optional<bool> committed = ReplaceAs(*c.Writer, path);
         if (!committed)
             GTEST_SKIP() << "cannot act as other users here (needs root)";
-        EXPECT_TRUE(*committed);
-        EXPECT_EQ(ReadBytes(path), "new");
+        EXPECT_EQ(*committed, c.Replaced);
+        EXPECT_EQ(ReadBytes(path), c.Replaced ? "new" : "old");
         EXPECT_EQ(UserAttributes(path), attributes);
+        EXPECT_EQ(NamesIn(shared), TNames{"x.log"});
         std::filesystem::remove(path);
     }
 }
 
-// Another user's log, written by a user who may not give the new file
-// away: a member of its group keeps the group; anyone else's new file has
-// their own group, which gets nothing, and the old group's members, now
-// among "others", keep what they had and no more.
-TEST(ReplacementSharedByUsers, NeverOpensAFileWiderThanItWas) {
+// What User may do with Path, as the kernel judges it: 4 read, 2 write.
+unsigned AccessAs(const TUser& User, const std::string& Path) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(User.Groups.size(), User.Groups.data()) != 0 ||
+            ::setresgid(User.Gid, User.Gid, User.Gid) != 0 || ::setresuid(User.Uid, User.Uid, User.Uid) != 0)
+            ::_exit(CannotDropPrivileges);
+        ::_exit((::access(Path.c_str(), R_OK) == 0 ? 4 : 0) | (::access(Path.c_str(), W_OK) == 0 ? 2 : 0));
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return 8;
+    return static_cast<unsigned>(WEXITSTATUS(status));
+}
+
+// Alice's log, with Acl, replaced by Writer: afterwards nobody but the
+// writer may read or write what they could not before, Alice included,
+// and the writer may read and write the log they made. The group bits of a
+// file with an ACL are its mask, so access is what is compared, as the
+// kernel grants it, not the bits.
+void ExpectNobodyGains(const std::string& Shared, const std::string& Acl, const TUser& Writer) {
+    SCOPED_TRACE(Acl + " written by " + std::to_string(Writer.Uid));
+    const std::string path = Shared + "/x.log";
+    std::filesystem::remove(path);
+    {
+        std::ofstream(path) << "old";
+    }
+    ASSERT_EQ(::chown(path.c_str(), Alice.Uid, Alice.Gid), 0);
+    acl_t set = ::acl_from_text(Acl.c_str());
+    ASSERT_NE(set, nullptr) << Acl;
+    ASSERT_EQ(::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, set), 0);
+    ::acl_free(set);
+    std::map<uid_t, unsigned> before;
+    for (const TUser* person : People)
+        before[person->Uid] = AccessAs(*person, path);
+    if (Writer.Uid != 0 && (before[Writer.Uid] & 2) == 0)
+        return;  // not theirs to replace
+    const std::optional<bool> committed = ReplaceAs(Writer, path);
+    ASSERT_TRUE(committed && *committed);
+    EXPECT_EQ(ReadBytes(path), "new");
+    for (const TUser* person : People) {
+        const unsigned after = AccessAs(*person, path);
+        if (person->Uid == Writer.Uid)
+            EXPECT_EQ(after & 6, 6u) << "the writer";
+        else
+            EXPECT_EQ(after & ~before[person->Uid], 0u) << person->Uid << " gained: " << before[person->Uid] << " -> "
+                                                        << after << ", now " << AclText(path);
+    }
+}
+
+bool CanActAsOthers(const std::string& Shared) {
+    if (::geteuid() != 0)
+        return false;
+    const std::string probe = Shared + "/probe";
+    std::ofstream(probe) << "";
+    const bool can = AccessAs(Erin, probe) != 8;
+    std::filesystem::remove(probe);
+    return can;
+}
+
+bool HasAcls(const std::string& Shared) {
+    acl_t acl = ::acl_from_text("u::rw-,u:1240:r--,g::---,m::r--,o::---");
+    const bool has = ::acl_set_file(Shared.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+    ::acl_free(acl);
+    ::chmod(Shared.c_str(), 0777);
+    return has;
+}
+
+// Scenes that went wrong before: the old owner, once the writer's file,
+// fell into a group that may write (Alice is in team 1236); a named user
+// who had less than their group; a group lost and one kept.
+TEST(ReplacementSharedByUsers, NobodyButTheWriterGains) {
     TScratchFolder dir;
-    SharedFolder(dir);
-    struct TCase {
-        const char* Name;
-        mode_t Before;
-        TUser Writer;
-        TOwner After;
+    const std::string shared = SharedFolder(dir);
+    if (!CanActAsOthers(shared))
+        GTEST_SKIP() << "cannot act as other users here (needs root)";
+    if (!HasAcls(shared))
+        GTEST_SKIP() << "the temporary folder has no ACLs";
+    for (const char* acl : {"u::r--,g::---,g:1236:rw-,m::rw-,o::---", "u::rw-,u:1238:---,g::rw-,m::rw-,o::---",
+                            "u::rw-,g::rw-,o::r--", "u::rw-,g::r--,o::rw-", "u::rw-,g::---,o::rw-",
+                            "u::---,g::rw-,g:1237:---,m::rwx,o::rw-"})
+        for (const TUser* writer : {&Bob, &Carol, &Dave, &Erin, &Root})
+            ExpectNobodyGains(shared, acl, *writer);
+}
+
+// The same over many ACLs drawn at random (the same ones in every run).
+TEST(ReplacementSharedByUsers, NobodyButTheWriterGainsWhateverTheAcl) {
+    TScratchFolder dir;
+    const std::string shared = SharedFolder(dir);
+    if (!CanActAsOthers(shared))
+        GTEST_SKIP() << "cannot act as other users here (needs root)";
+    if (!HasAcls(shared))
+        GTEST_SKIP() << "the temporary folder has no ACLs";
+    std::mt19937 random(23);
+    const auto perms = [&] {
+        const unsigned bits = random() % 4;  // ---, r--, -w-, rw-
+        return std::string(bits & 2 ? "r" : "-") + (bits & 1 ? "w" : "-") + "-";
     };
-    for (const TCase& c : {
-             TCase{"member of the group", 0660, {NobodyId, UsersGroup, {SharedGroup}}, {NobodyId, SharedGroup, 0660}},
-             TCase{"stranger to the group", 0646, {NobodyId, UsersGroup, {}}, {NobodyId, UsersGroup, 0604}},
-             TCase{"stranger, group shut out", 0606, {NobodyId, UsersGroup, {}}, {NobodyId, UsersGroup, 0600}},
-             TCase{"root", 0640, Root, {OtherUser, SharedGroup, 0640}},
-         }) {
-        SCOPED_TRACE(c.Name);
+    for (int round = 0; round < 240; ++round) {
+        std::string acl = "u::" + perms() + ",g::" + perms() + ",o::" + perms();
+        bool named = false;
+        for (const unsigned user : {1237u, 1238u, 1239u, 1240u})
+            if (random() % 3 == 0) {
+                acl += ",u:" + std::to_string(user) + ":" + perms();
+                named = true;
+            }
+        for (const unsigned group : {1235u, 1236u, 1237u})
+            if (random() % 3 == 0) {
+                acl += ",g:" + std::to_string(group) + ":" + perms();
+                named = true;
+            }
+        if (named)
+            acl += ",m::" + perms();
+        const TUser* writers[] = {&Bob, &Carol, &Dave, &Erin, &Root};
+        ExpectNobodyGains(shared, acl, *writers[random() % std::size(writers)]);
+    }
+}
+
+// Where only root may give a file away, the writer owns the new log and
+// a member of the old group keeps that group; root keeps both.
+TEST(ReplacementSharedByUsers, OwnerAndGroupWhereTheSystemAllows) {
+    TScratchFolder dir;
+    const std::string shared = SharedFolder(dir);
+    if (!CanActAsOthers(shared))
+        GTEST_SKIP() << "cannot act as other users here (needs root)";
+    struct TCase {
+        const TUser* Writer;
+        uid_t Owner;
+        gid_t Group;
+    };
+    for (const TCase& c : {TCase{&Carol, Carol.Uid, SharedGroup}, TCase{&Erin, Erin.Uid, UsersGroup},
+                           TCase{&Root, Alice.Uid, SharedGroup}}) {
+        SCOPED_TRACE(c.Writer->Uid);
         const std::string path = dir.File("shared/x.log", "old");
-        ASSERT_EQ(::chown(path.c_str(), OtherUser, SharedGroup), 0);
-        ASSERT_EQ(::chmod(path.c_str(), c.Before), 0);
-        const std::optional<bool> committed = ReplaceAs(c.Writer, path);
-        if (!committed)
-            GTEST_SKIP() << "cannot act as other users here (needs root)";
-        EXPECT_TRUE(*committed);
-        EXPECT_EQ(ReadBytes(path), "new");
+        ASSERT_EQ(::chown(path.c_str(), Alice.Uid, Alice.Gid), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+        const std::optional<bool> committed = ReplaceAs(*c.Writer, path);
+        ASSERT_TRUE(committed && *committed);
         const TOwner after = OwnerOf(path);
-        EXPECT_EQ(after.Uid, c.After.Uid);
-        EXPECT_EQ(after.Gid, c.After.Gid);
-        EXPECT_EQ(after.Mode, c.After.Mode);
+        EXPECT_EQ(after.Uid, c.Owner);
+        EXPECT_EQ(after.Gid, c.Group);
         std::filesystem::remove(path);
     }
 }

@@ -3,6 +3,9 @@
 // full disk, and Linux without /proc.
 #include "fileio.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/file.h>
@@ -14,8 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <ctime>
+#include <vector>
 #include <thread>
 
+#include "fileio-native.h"
+#include "hiddenfiles.h"
 #include "scratchfolder.h"
 #include "smalldisk.h"
 #include "systemerror.h"
@@ -174,43 +182,173 @@ TEST(ReplacementOnPosix, HiddenNameWhereUnnamedFilesCannotBeNamed) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// A hidden file that a killed run left is removed by the next replacement
-// in its folder; one that a live process holds locked is not, nor is
-// anything else; and once its lock is given up, the next replacement after
-// a change to the folder removes it too.
-TEST(ReplacementOnPosix, RemovesWhatKilledRunsLeftBehind) {
+// Makes Path look written Age ago.
+void Age(const std::string& Path, std::chrono::hours Age) {
+    const struct timespec now {static_cast<time_t>(std::time(nullptr) - Age.count() * 3600), 0};
+    const struct timespec times[2] = {now, now};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << Path;
+}
+
+constexpr auto TwoDays = std::chrono::hours(48);
+
+// A run removes only what it can prove a killed run of its own left: a
+// regular file of the user's with a hidden name and no other name, a day
+// unwritten, whose lock nobody holds. Everything else in the folder stays,
+// a FIFO is never even opened (a writer waiting on it would be let go),
+// and a leftover the sweep took stays gone.
+TEST(ReplacementOnPosix, RemovesOnlyWhatKilledRunsLeftBehind) {
     TScratchFolder dir;
     dir.File("out.log", "old");
-    const std::string abandoned = dir.File(".tavimor-0123456789ab.tmp", "a killed run's log");
-    const std::string held = dir.File(".tavimor-abcdef012345.tmp", "a live run's log");
-    dir.File(".tavimor-notours.tmp", "someone else's");
-    dir.File(".tavimor-ABCDEF012345.tmp", "not a name this program gives");
-    dir.File("notes.tmp", "the user's");
-    const int lock = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    enum TKind { File, Fifo, Link, Folder };
+    struct TEntry {
+        const char* Name;
+        TKind Kind;
+        bool Old;
+        bool Removed;
+    };
+    const std::vector<TEntry> entries{
+        {".tavimor-0123456789ab.tmp", File, true, true},     // a killed run's
+        {".tavimor-111111111111.tmp", File, false, false},   // written a moment ago
+        {".tavimor-222222222222.tmp", File, true, false},    // a live process holds its lock
+        {".tavimor-333333333333.tmp", File, true, false},    // it has a second name
+        {".tavimor-444444444444.tmp", Fifo, true, false},
+        {".tavimor-555555555555.tmp", Link, true, false},    // to an old file
+        {".tavimor-666666666666.tmp", Folder, true, false},
+        {".tavimor-ABCDEF012345.tmp", File, true, false},    // not a name this program gives
+        {"notes.tmp", File, true, false},
+    };
+    for (const TEntry& entry : entries) {
+        const std::string path = dir / entry.Name;
+        switch (entry.Kind) {
+        case File: dir.File(entry.Name, "a run's log"); break;
+        case Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+        case Link: ASSERT_EQ(::symlink("notes.tmp", path.c_str()), 0); break;
+        case Folder: dir.Folder(entry.Name); break;
+        }
+    }
+    ASSERT_EQ(::link((dir / ".tavimor-333333333333.tmp").c_str(), (dir / "second-name").c_str()), 0);
+    for (const TEntry& entry : entries)
+        if (entry.Old)
+            Age(dir / entry.Name, TwoDays);
+    const int lock = ::open((dir / ".tavimor-222222222222.tmp").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
-    const TNames others{".tavimor-notours.tmp", ".tavimor-ABCDEF012345.tmp", "notes.tmp", "out.log"};
+    // A writer that waits for a reader of the FIFO: it would go on at once
+    // should the sweep open it.
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        const int fd = ::open((dir / ".tavimor-444444444444.tmp").c_str(), O_WRONLY);
+        ::_exit(fd >= 0 ? 1 : 2);
+    }
 
-    TReplacement first(dir / "out.log");
-    WriteText(first, "first");
-    EXPECT_TRUE(first.Commit());
-    TNames expected = others;
-    expected.insert(".tavimor-abcdef012345.tmp");
-    EXPECT_EQ(NamesIn(dir.Path), expected);
-    EXPECT_FALSE(Exists(abandoned));
-
+    TReplacement file(dir / "out.log");
+    WriteText(file, "new");
+    EXPECT_TRUE(file.Commit());
     ::close(lock);
-    // A change that is not this process's own, past the file system's
-    // clock tick, so that the folder's time shows it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    dir.File("later.txt", "");
+
+    TNames expected{"out.log", "second-name"};
+    for (const TEntry& entry : entries)
+        if (!entry.Removed)
+            expected.insert(entry.Name);
+    EXPECT_EQ(NamesIn(dir.Path), expected);
+    EXPECT_EQ(ReadBytes(dir / "out.log"), "new");
+    int status = 0;
+    EXPECT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "the FIFO was opened";
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, &status, 0);
+}
+
+// Another user's file is never the user's leftover, however old: neither
+// an ordinary user removes root's, nor root an ordinary user's. Each
+// removes their own.
+TEST(ReplacementOnPosix, LeavesOtherUsersHiddenFiles) {
+    TScratchFolder dir;
+    OpenToEveryone(dir.Path);
+    const std::string shared = dir.Folder("shared");
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    const auto nobodys = [&](const std::string& Name) {
+        const std::string path = dir.File("shared/" + Name, "nobody's");
+        EXPECT_EQ(::chmod(path.c_str(), 0666), 0);
+        const bool given = ::chown(path.c_str(), NobodyId, NobodyId) == 0;
+        Age(path, TwoDays);
+        return given;
+    };
+    Age(dir.File("shared/.tavimor-0123456789ab.tmp", "root's notes"), TwoDays);
+    if (!nobodys(".tavimor-ba9876543210.tmp"))
+        GTEST_SKIP() << "cannot give a file to another user here (needs root)";
+
+    const std::optional<int> wrong = RunAsOrdinaryUser(dir.Path, [&] {
+        TReplacement file(shared + "/mine.log");
+        WriteText(file, "new");
+        return file.Commit() ? 0 : 1;
+    });
+    if (!wrong)
+        GTEST_SKIP() << "no ordinary user can reach the temporary folder here";
+    EXPECT_EQ(*wrong, 0);
+    EXPECT_EQ(NamesIn(shared), (TNames{".tavimor-0123456789ab.tmp", "mine.log"}));
+
+    nobodys(".tavimor-ba9876543211.tmp");
+    TReplacement file(shared + "/roots.log");
+    WriteText(file, "new");
+    EXPECT_TRUE(file.Commit());
+    EXPECT_EQ(NamesIn(shared), (TNames{".tavimor-ba9876543211.tmp", "mine.log", "roots.log"}));
+}
+
+// A killed run's file for the same log is found where the next run would
+// put its own, without a sweep of the folder: here the folder looks as it
+// did when this process swept it last, so that only the log's own names
+// can find it. Names that a live run holds are passed over.
+TEST(ReplacementOnPosix, TakesBackItsOwnLogsLeftover) {
+    TScratchFolder dir;
+    dir.File("out.log", "old");
+    {
+        TReplacement first(dir / "out.log");
+        WriteText(first, "first");
+        ASSERT_TRUE(first.Commit());
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(dir.Path.c_str(), &before), 0);
+    const std::string leftover = dir.File(HiddenNameFor("out.log", 0, 0), "a killed run's");
+    Age(leftover, TwoDays);
+    const std::string live = dir.File(HiddenNameFor("out.log", 1, 0), "a live run's");
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.Path.c_str(), times, 0), 0);
+
     TReplacement second(dir / "out.log");
     WriteText(second, "second");
     EXPECT_TRUE(second.Commit());
-    expected = others;
-    expected.insert("later.txt");
-    EXPECT_EQ(NamesIn(dir.Path), expected);
+    EXPECT_EQ(NamesIn(dir.Path), (TNames{"out.log", HiddenNameFor("out.log", 1, 0)}));
     EXPECT_EQ(ReadBytes(dir / "out.log"), "second");
+}
+
+// Each signal that ends the program and can be caught removes a noted
+// hidden file first, and the program still ends by that signal.
+TEST(HiddenFilesOnPosix, EverySignalThatEndsTheProgramRemovesThem) {
+    TScratchFolder dir;
+    std::vector<int> signals{SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGXCPU,
+                             SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGXFSZ, SIGABRT, SIGSEGV, SIGBUS,  SIGRTMIN,
+                             SIGRTMAX};
+    for (const int signal : signals) {
+        SCOPED_TRACE(::strsignal(signal));
+        const std::string name = ".tavimor-" + std::string(12 - std::to_string(signal).size(), '0') +
+                                 std::to_string(signal) + ".tmp";
+        dir.File(name, "content");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // What a sanitizer installed for faults is put aside: the
+            // handler is installed only where the default is in place.
+            ::signal(signal, SIG_DFL);
+            const int folder = ::open(dir.Path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (NoteHidden(folder, name.c_str()) < 0)
+                ::_exit(2);
+            ::raise(signal);
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_FALSE(Exists(dir / name));
+    }
 }
 
 }  // namespace
