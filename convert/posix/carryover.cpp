@@ -155,8 +155,10 @@ TKept KeepOwnerAndGroup(int Fd, const struct stat& Old) {
     if (::fstat(Fd, &now) != 0)
         return {false, false};
     if (now.st_uid != Old.st_uid || now.st_gid != Old.st_gid) {
-        if (::fchown(Fd, Old.st_uid, Old.st_gid) != 0)
-            (void)::fchown(Fd, static_cast<uid_t>(-1), Old.st_gid);
+        if (::fchown(Fd, Old.st_uid, Old.st_gid) != 0 && ::fchown(Fd, static_cast<uid_t>(-1), Old.st_gid) != 0) {
+            // Neither: the new file keeps the converting user's group, and
+            // the access below is narrowed for that.
+        }
         if (::fstat(Fd, &now) != 0)
             return {false, false};
     }
