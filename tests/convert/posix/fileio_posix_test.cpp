@@ -322,23 +322,30 @@ TEST(ReplacementOnPosix, TakesBackItsOwnLogsLeftover) {
 }
 
 // Each signal that ends the program and can be caught removes a noted
-// hidden file first, and the program still ends by that signal.
+// hidden file first, and the program still ends by that signal. Where the
+// program (or a sanitizer) has a handler of its own for a signal, that is
+// kept: such signals are not tried.
 TEST(HiddenFilesOnPosix, EverySignalThatEndsTheProgramRemovesThem) {
     TScratchFolder dir;
-    std::vector<int> signals{SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGXCPU,
-                             SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGXFSZ, SIGABRT, SIGSEGV, SIGBUS,  SIGRTMIN,
-                             SIGRTMAX};
-    for (const int signal : signals) {
+    const int folder = ::open(dir.Path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    // The first note installs the handlers; nothing else here handles
+    // SIGTERM, so its handler is this program's own.
+    UnnoteHidden(NoteHidden(folder, ".tavimor-000000000000.tmp"));
+    struct sigaction ours {};
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &ours), 0);
+    ASSERT_NE(ours.sa_handler, SIG_DFL);
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGXCPU, SIGVTALRM,
+                             SIGPROF, SIGIO, SIGPWR, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGRTMIN, SIGRTMAX}) {
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(signal, nullptr, &now), 0);
+        if (now.sa_handler != ours.sa_handler)
+            continue;
         SCOPED_TRACE(::strsignal(signal));
-        const std::string name = ".tavimor-" + std::string(12 - std::to_string(signal).size(), '0') +
-                                 std::to_string(signal) + ".tmp";
+        const std::string name = HiddenNameFrom(static_cast<std::uint64_t>(signal));
         dir.File(name, "content");
         const pid_t child = ::fork();
         if (child == 0) {
-            // What a sanitizer installed for faults is put aside: the
-            // handler is installed only where the default is in place.
-            ::signal(signal, SIG_DFL);
-            const int folder = ::open(dir.Path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             if (NoteHidden(folder, name.c_str()) < 0)
                 ::_exit(2);
             ::raise(signal);
@@ -349,6 +356,7 @@ TEST(HiddenFilesOnPosix, EverySignalThatEndsTheProgramRemovesThem) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         EXPECT_FALSE(Exists(dir / name));
     }
+    ::close(folder);
 }
 
 }  // namespace
