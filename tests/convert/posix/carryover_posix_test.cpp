@@ -8,6 +8,7 @@
 #include <grp.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -16,7 +17,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
+#include <thread>
 #include <map>
 #include <vector>
 
@@ -47,25 +50,37 @@ const TUser Dave{1239, UsersGroup, {1236, 1237}};
 const TUser Erin{1240, UsersGroup, {}};
 const std::vector<const TUser*> People{&Alice, &Bob, &Carol, &Dave, &Erin};
 
-// Replaces Path with "new" as User, in a child; true when the commit
-// succeeded, nothing when that user cannot be taken on here.
+// Runs Body as User in a thread of its own, which takes on the user's
+// credentials through the raw calls: they change that thread alone (the C
+// library's change every thread), and a thread costs far less than a
+// process, which counts under a sanitizer. False when the user cannot be
+// taken on here.
+bool RunAs(const TUser& User, const std::function<void()>& Body) {
+    bool ran = false;
+    std::thread([&] {
+        if (::syscall(SYS_setgroups, User.Groups.size(), User.Groups.data()) != 0 ||
+            ::syscall(SYS_setresgid, User.Gid, User.Gid, User.Gid) != 0 ||
+            ::syscall(SYS_setresuid, User.Uid, User.Uid, User.Uid) != 0)
+            return;
+        Body();
+        ran = true;
+    }).join();
+    return ran;
+}
+
+// Replaces Path with "new" as User; true when the commit succeeded,
+// nothing when that user cannot be taken on here.
 std::optional<bool> ReplaceAs(const TUser& User, const std::string& Path) {
     if (::geteuid() != 0)
         return std::nullopt;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(User.Groups.size(), User.Groups.data()) != 0 ||
-            ::setresgid(User.Gid, User.Gid, User.Gid) != 0 || ::setresuid(User.Uid, User.Uid, User.Uid) != 0)
-            ::_exit(CannotDropPrivileges);
-        TReplacement file(Path);
-        file.Write("new", 3);
-        ::_exit(file.Commit() ? 0 : 1);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) == CannotDropPrivileges)
+    bool committed = false;
+    if (!RunAs(User, [&] {
+            TReplacement file(Path);
+            file.Write("new", 3);
+            committed = file.Commit();
+        }))
         return std::nullopt;
-    return WEXITSTATUS(status) == 0;
+    return committed;
 }
 
 // A folder that every user of a scene may write.
@@ -188,19 +203,14 @@ TEST(ReplacementSharedByUsers, KeepsTheExtendedAttributes) {
     }
 }
 
-// What User may do with Path, as the kernel judges it: 4 read, 2 write.
+// What User may do with Path, as the kernel judges it: 4 read, 2 write;
+// 8 when that user cannot be taken on.
 unsigned AccessAs(const TUser& User, const std::string& Path) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(User.Groups.size(), User.Groups.data()) != 0 ||
-            ::setresgid(User.Gid, User.Gid, User.Gid) != 0 || ::setresuid(User.Uid, User.Uid, User.Uid) != 0)
-            ::_exit(CannotDropPrivileges);
-        ::_exit((::access(Path.c_str(), R_OK) == 0 ? 4 : 0) | (::access(Path.c_str(), W_OK) == 0 ? 2 : 0));
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return 8;
-    return static_cast<unsigned>(WEXITSTATUS(status));
+    unsigned access = 8;
+    RunAs(User, [&] {
+        access = (::access(Path.c_str(), R_OK) == 0 ? 4 : 0) | (::access(Path.c_str(), W_OK) == 0 ? 2 : 0);
+    });
+    return access;
 }
 
 // Alice's log, with Acl, replaced by Writer: afterwards nobody but the
