@@ -253,8 +253,9 @@ TEST_F(ConverterCliPosix, HeaderLongerThanMemoryIsReportedInWords) {
 }
 
 // Runs killed at random moments over a folder of logs that all had a .log
-// before: every .log is always the earlier one or the whole new one, and
-// what a killed run left under a hidden name is gone after the next run.
+// before: every .log is always the earlier one or the whole new one. What
+// a killed run left under a hidden name is no live run's once it has gone
+// a day unwritten: aged so, it is gone after the next run.
 TEST_F(ConverterCliPosix, KilledRunsLeaveNothingBehindTheNextRun) {
     constexpr int Logs = 400;
     constexpr int Kills = 100;
@@ -302,6 +303,13 @@ TEST_F(ConverterCliPosix, KilledRunsLeaveNothingBehindTheNextRun) {
         ASSERT_EQ(tornLogs(), 0) << "after kill " << kill;
     }
     RecordProperty("HiddenFilesSeenAfterKills", leftBehind);
+    const struct timespec twoDaysAgo {::time(nullptr) - 2 * 24 * 60 * 60, 0};
+    const struct timespec times[2] = {twoDaysAgo, twoDaysAgo};
+    for (const std::string& name : NamesIn(logs)) {
+        if (name.starts_with(".tavimor-")) {
+            ASSERT_EQ(::utimensat(AT_FDCWD, (logs + "/" + name).c_str(), times, 0), 0);
+        }
+    }
     TToolRun run = RunTool({logs});
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(hiddenIn(), 0);
