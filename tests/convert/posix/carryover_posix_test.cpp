@@ -134,6 +134,8 @@ std::map<std::string, std::string> UserAttributes(const std::string& Path) {
 // which is not what its group may do. Written by its owner, and by root;
 // the second file its owner may write but not read.
 TEST(ReplacementSharedByUsers, KeepsTheAccessAcl) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "cannot act as other users here (needs root)";
     TScratchFolder dir;
     const std::string shared = SharedFolder(dir);
     for (const char* acl : {"u::rw-,u:1234:r--,g::---,m::r--,o::---", "u::-w-,u:1234:r--,g::---,m::r--,o::---",
@@ -171,6 +173,8 @@ TEST(ReplacementSharedByUsers, KeepsTheAccessAcl) {
 // not read (it may write the log but not read it) is not replaced: the
 // attributes would be lost. It stays as it was, and nothing is left.
 TEST(ReplacementSharedByUsers, KeepsTheExtendedAttributes) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "cannot act as other users here (needs root)";
     TScratchFolder dir;
     const std::string shared = SharedFolder(dir);
     const std::map<std::string, std::string> attributes{{"user.origin", "chat of 2026"}, {"user.empty", ""}};

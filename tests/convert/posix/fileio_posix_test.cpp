@@ -65,6 +65,8 @@ TEST(ReplacementOnPosix, KeepsThePermissionBitsOfTheFileItReplaces) {
 // Root may write anything, so the refusals are tried as an ordinary user;
 // nothing is left behind, and the old files keep their bytes.
 TEST(ReplacementOnPosix, WhatTheUserMayNotWriteIsNotReplaced) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to set files of two users";
     TScratchFolder dir;
     OpenToEveryone(dir.Path);
     const std::string open = dir.Folder("open");
@@ -262,6 +264,8 @@ TEST(ReplacementOnPosix, RemovesOnlyWhatKilledRunsLeftBehind) {
 // an ordinary user removes root's, nor root an ordinary user's. Each
 // removes their own.
 TEST(ReplacementOnPosix, LeavesOtherUsersHiddenFiles) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to set files of two users";
     TScratchFolder dir;
     OpenToEveryone(dir.Path);
     const std::string shared = dir.Folder("shared");
