@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <cstring>
 #include <utility>
@@ -15,6 +16,7 @@
 
 #include "filename.h"
 #include "fileio-native.h"
+#include "hiddenfiles.h"
 #include "widepath.h"
 
 namespace {
@@ -79,22 +81,6 @@ HANDLE OpenDiskFile(const std::wstring& Path, TFileId& Id, std::uint64_t& Links)
     return file;
 }
 
-// A hidden name that nothing else is likely to use.
-std::wstring HiddenName() {
-    static unsigned counter = 0;
-    LARGE_INTEGER now{};
-    ::QueryPerformanceCounter(&now);
-    FILETIME time{};
-    ::GetSystemTimeAsFileTime(&time);
-    const unsigned long long random =
-        (static_cast<unsigned long long>(::GetCurrentProcessId()) * 0x9E3779B97F4A7C15ull) ^
-        static_cast<unsigned long long>(now.QuadPart) ^ (static_cast<unsigned long long>(time.dwLowDateTime) << 20) ^
-        (static_cast<unsigned long long>(++counter) * 0xBF58476D1CE4E5B9ull);
-    // ASCII only: each byte is its own UTF-16 unit.
-    const std::string name = HiddenNameFrom(random);
-    return std::wstring(name.begin(), name.end());
-}
-
 // The path that leads to the open File with every link resolved, or
 // empty when the file system cannot tell.
 std::wstring FinalPathOf(HANDLE File) {
@@ -132,12 +118,6 @@ std::wstring PathIn(const TFolder& Folder, const std::string& Name) {
     return LongPathIn(Folder.Native().Path, name);
 }
 
-bool MarkForDeletion(HANDLE File, bool Delete) {
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = Delete ? TRUE : FALSE;
-    return ::SetFileInformationByHandle(File, FileDispositionInfo, &disposition, sizeof disposition) != 0;
-}
-
 // Renames the open File to Target, replacing whatever has that name. The
 // full path is given: Wine refuses a name relative to a folder handle.
 bool RenameOver(HANDLE File, const std::wstring& Target) {
@@ -157,11 +137,25 @@ bool RenameOver(HANDLE File, const std::wstring& Target) {
 // temporary marks go.
 constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// Whether this user may write the file at Target, as far as opening it
+// for writing tells; opening changes nothing. Wine shows a file as
+// read-only only where nobody may write it, so another Unix user's 0644
+// log must be asked this way. A program that holds the file open and
+// shares no writing leaves the answer to the commit, which then fails.
+bool MayWrite(const std::wstring& Target) {
+    HANDLE file = ::CreateFileW(Target.c_str(), FILE_WRITE_DATA, ShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return ::GetLastError() != ERROR_ACCESS_DENIED;
+    ::CloseHandle(file);
+    return true;
+}
+
 // Why the entry at Target may not be replaced, or no error. What the name
 // holds now counts, itself and not what a link leads to. A file the user
-// may not write (read-only) is not replaced: taking its name would defeat
-// the protection the user gave it. A link is a name only, and what it
-// points to is never written. Attributes receives those that the new file
+// may not write (read-only, or not theirs to write) is not replaced:
+// taking its name would defeat the protection it has. A link is a name
+// only, and what it points to is never written. Attributes receives those that the new file
 // keeps; KeepsFile says whether it keeps anything of the old file (not of a
 // link).
 std::error_code WhyNotReplaceable(const std::wstring& Target, std::optional<TFileVersion>& Replaced,
@@ -185,6 +179,8 @@ std::error_code WhyNotReplaceable(const std::wstring& Target, std::optional<TFil
         return WindowsError(ERROR_ACCESS_DENIED);  // what renaming over a folder would give
     const bool link = (oldAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     if (!link && (oldAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return WindowsError(ERROR_ACCESS_DENIED);
+    if (!link && !MayWrite(Target))
         return WindowsError(ERROR_ACCESS_DENIED);
     Replaced = VersionOf(info);
     if (!link)
@@ -215,9 +211,157 @@ std::vector<unsigned char> AccessListOf(const std::wstring& Target) {
     return bytes;
 }
 
+// Whether this runs under Wine, which tells programs so through this
+// export of its ntdll. Wine needs a way of its own to give the new file
+// its permissions (see TNewFileAccess).
+bool UnderWine() {
+    static const bool wine = [] {
+        const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+        return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    }();
+    return wine;
+}
+
+// A security descriptor in the system's notation, as bytes; empty when it
+// cannot be made.
+std::vector<unsigned char> DescriptorOf(const wchar_t* Text) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ULONG size = 0;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(Text, SDDL_REVISION_1, &descriptor, &size))
+        return {};
+    const auto* bytes = static_cast<const unsigned char*>(descriptor);
+    std::vector<unsigned char> copy(bytes, bytes + size);
+    ::LocalFree(descriptor);
+    return copy;
+}
+
+// Whether the access list in Descriptor lets everyone read. No list at all
+// lets everyone do anything.
+bool LetsEveryoneRead(std::vector<unsigned char>& Descriptor) {
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL list = nullptr;
+    if (!::GetSecurityDescriptorDacl(Descriptor.data(), &present, &list, &defaulted))
+        return false;
+    if (!present || list == nullptr)
+        return true;
+    unsigned char everyone[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof everyone;
+    if (!::CreateWellKnownSid(WinWorldSid, nullptr, everyone, &size))
+        return false;
+    for (DWORD i = 0; i < list->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!::GetAce(list, i, &entry))
+            return false;
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+        if (allowed->Header.AceType == ACCESS_ALLOWED_ACE_TYPE && (allowed->Header.AceFlags & INHERIT_ONLY_ACE) == 0 &&
+            (allowed->Mask & (FILE_READ_DATA | GENERIC_READ | GENERIC_ALL)) != 0 &&
+            ::EqualSid(const_cast<DWORD*>(&allowed->SidStart), everyone))
+            return true;
+    }
+    return false;
+}
+
+// Who may use the hidden file, from the moment it exists, and so the new
+// X.log. It is never open to more people than the old X.log was.
+//
+// On Windows the file is made with the old file's access list as it is:
+// open to the very people the old one was, while it fills and afterwards,
+// rather than to those the folder's inherited list names.
+//
+// Wine keeps no access list on a Unix disk. It makes a new file's
+// permission bits from the list it is made with, less the umask, and the
+// list it reports from those bits: an entry for the user (or any of the
+// user's groups) sets the owner's and the group's bits alike, one for
+// Everyone all three, and the list it reports for a readable file also
+// grants execution. Made with the old file's list, a 0600 log came out as
+// 0750 and a 0644 one as 0755. So under Wine the hidden file is made with
+// an empty list (0000); clearing its read-only attribute then gives the
+// owner alone reading and writing (Wine adds 0600 less the umask), which
+// its mark for deletion needs; and where the old file let everyone read,
+// a list that lets everyone read follows (0444). Setting the attributes
+// at the commit gives back the owner's writing, and the group's and
+// everyone's where they read, less the umask: 0600 stays 0600, and 0644
+// stays 0644 (0664 under a umask of 002, as for any new file). Wine cannot
+// tell the group's bits from a list, so the old group's own are not kept.
+struct TNewFileAccess {
+    std::vector<unsigned char> Descriptor;  // made with it; empty: the folder's inherited list
+    bool ByModeBits = false;                // the steps for Wine above
+    bool EveryoneReads = false;
+};
+
+// The access of a file to replace the one at Target; KeepsFile false when
+// Target names no file, or a link, whose own access nothing keeps.
+TNewFileAccess NewFileAccess(const std::wstring& Target, bool KeepsFile) {
+    TNewFileAccess access;
+    if (!KeepsFile)
+        return access;
+    std::vector<unsigned char> old = AccessListOf(Target);
+    if (!UnderWine()) {
+        access.Descriptor = std::move(old);
+        return access;
+    }
+    access.ByModeBits = true;
+    access.EveryoneReads = !old.empty() && LetsEveryoneRead(old);
+    access.Descriptor = DescriptorOf(L"D:P");
+    return access;
+}
+
+// Makes the hidden file Path with Access, shared for reading by those it
+// lets read, and for the deletion that a rename needs.
+HANDLE CreateHidden(const std::wstring& Path, TNewFileAccess& Access) {
+    SECURITY_ATTRIBUTES security{sizeof security, Access.Descriptor.data(), FALSE};
+    const DWORD rights = GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE | (Access.EveryoneReads ? WRITE_DAC : 0);
+    return ::CreateFileW(Path.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                         Access.Descriptor.empty() ? nullptr : &security, CREATE_NEW,
+                         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
+}
+
+// Sets the attributes of the open File, its times as they are.
+bool SetAttributes(HANDLE File, DWORD Attributes) {
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = Attributes;
+    return ::SetFileInformationByHandle(File, FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
+// Readies the hidden file just made: marked for deletion, so that it goes
+// with its handle whatever ends the run, and under Wine given its
+// permission bits (see TNewFileAccess). Should everyone's reading not be
+// granted, the file stays its owner's alone: narrower, never wider.
+bool PrepareHidden(HANDLE File, const TNewFileAccess& Access) {
+    if (Access.ByModeBits && !SetAttributes(File, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY))
+        return false;
+    if (!MarkForDeletion(File, true))
+        return false;
+    if (Access.EveryoneReads) {
+        std::vector<unsigned char> everyoneReads = DescriptorOf(L"D:P(A;;FR;;;WD)");
+        if (!everyoneReads.empty())
+            (void)::SetKernelObjectSecurity(File, DACL_SECURITY_INFORMATION, everyoneReads.data());
+    }
+    return true;
+}
+
+// Deletes the hidden file File, just made at Path, that is not to be used,
+// read-only or not: a refused replacement leaves nothing behind.
+void DeleteHidden(HANDLE File, const std::wstring& Path) {
+    const bool marked = MarkForDeletionEvenReadOnly(File);
+    ::CloseHandle(File);
+    if (!marked) {
+        ::SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(Path.c_str());
+    }
+}
+
+// Whether CreateFileW's Error means that the name is taken: by a file, or
+// on Windows by one that is being deleted, which gives "access denied".
+bool IsTaken(DWORD Error) {
+    return Error == ERROR_FILE_EXISTS || Error == ERROR_ALREADY_EXISTS || Error == ERROR_ACCESS_DENIED;
+}
+
 // Sets the time of the last write, once: the system would otherwise set it
 // again when the handle closes, and the version recorded for this drop
-// would no longer match the file.
+// would no longer match the file. Under Wine, the attributes also give the
+// owner back the writing that the hidden file lacked (see TNewFileAccess).
 bool SetFinalAttributes(HANDLE File, DWORD Attributes) {
     FILE_BASIC_INFO basic{};
     FILETIME now{};
@@ -315,10 +459,14 @@ std::ptrdiff_t ReadSome(std::intptr_t Handle, char* Buffer, std::size_t Size, st
 // killed, the system deletes it as it closes the handle, and the old file
 // stays. Commit takes the mark away and renames the open file over the
 // target, which replaces the name (a link included) in one step. Only a
-// kill in the moment between the two leaves the hidden file behind.
-// (FILE_FLAG_DELETE_ON_CLOSE would be simpler, but Wine cannot take it back.)
-// The target is kept as a full path: the wide calls take paths, and the
-// folder stays open, and so where it is, as long as the replacement lives.
+// kill in the moment between the two leaves the hidden file behind, and
+// under Wine a folder moved or made unreadable from the Unix side while
+// the run goes on (Wine deletes by the path the file was made at); such a
+// leftover is removed by a later replacement in its folder once it is old
+// enough (LooksLeftOver). (FILE_FLAG_DELETE_ON_CLOSE would be simpler, but
+// Wine cannot take it back.) The target is kept as a full path: the wide
+// calls take paths, and the folder stays open, and so where it is, as long
+// as the replacement lives.
 std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TReplacementState& State,
                                std::optional<TFileVersion>& Replaced, std::error_code& Error) {
     if (Name.empty() || Name.back() == '\\') {
@@ -335,32 +483,39 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
     if ((Error = WhyNotReplaceable(State.Target, Replaced, kept, keepsFile)))
         return -1;
     State.Attributes = FILE_ATTRIBUTE_ARCHIVE | kept;
-    std::vector<unsigned char> accessList;
-    if (keepsFile)
-        accessList = AccessListOf(State.Target);
-    SECURITY_ATTRIBUTES security{sizeof security, accessList.empty() ? nullptr : accessList.data(), FALSE};
+    TNewFileAccess access = NewFileAccess(State.Target, keepsFile);
 
-    const std::wstring folder = State.Target.substr(0, State.Target.find_last_of(L'\\'));
-    for (;;) {
-        const std::wstring hidden = LongPathIn(folder, HiddenName());
-        HANDLE file = ::CreateFileW(hidden.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                    accessList.empty() ? nullptr : &security, CREATE_NEW,
-                                    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            const DWORD error = ::GetLastError();
-            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
-                continue;
-            Error = WindowsError(error);
-            return -1;
+    const std::wstring& folder = In.Native().Path;
+    RemoveLeftovers(AsHandle(In.PlatformHandle()), folder);
+    // From here on this replacement changes its folder, which must not
+    // make the next one in it sweep again.
+    State.ChangesFolder = true;
+    // A bounded number of names: a folder that refuses new files, or whose
+    // names someone holds, ends the attempt with the last error.
+    DWORD error = ERROR_FILE_EXISTS;
+    for (unsigned attempt = 0; attempt < HiddenTries; ++attempt) {
+        const std::string hiddenName = HiddenNameFor(Name, attempt, HiddenRandom());
+        // ASCII only: each byte is its own UTF-16 unit.
+        const std::wstring hidden = LongPathIn(folder, std::wstring(hiddenName.begin(), hiddenName.end()));
+        HANDLE file = CreateHidden(hidden, access);
+        error = ::GetLastError();
+        // A killed run's file under this name gives way to this one.
+        if (file == INVALID_HANDLE_VALUE && IsTaken(error) && RemoveIfLeftOver(hidden, hiddenName)) {
+            file = CreateHidden(hidden, access);
+            error = ::GetLastError();
         }
-        if (!MarkForDeletion(file, true)) {
+        if (file != INVALID_HANDLE_VALUE) {
+            if (PrepareHidden(file, access))
+                return AsInt(file);
             Error = SystemError();
-            ::CloseHandle(file);
-            ::DeleteFileW(hidden.c_str());
+            DeleteHidden(file, hidden);
             return -1;
         }
-        return AsInt(file);
+        if (!IsTaken(error))
+            break;
     }
+    Error = WindowsError(error == 0 ? ERROR_GEN_FAILURE : error);
+    return -1;
 }
 
 std::size_t WriteSome(std::intptr_t Handle, const char* Bytes, std::size_t Count, std::error_code& Error) {
@@ -392,5 +547,10 @@ std::error_code CommitReplacement(std::intptr_t& Handle, std::intptr_t /*Folder*
 }
 
 // The file is marked for deletion until Commit renames it: closing it is
-// all it takes to throw it away.
-void DiscardReplacement(std::intptr_t /*Folder*/, TReplacementState& /*State*/) {}
+// all it takes to throw it away. What the replacement changed in its
+// folder is its own doing, and no reason to sweep the folder again.
+void DiscardReplacement(std::intptr_t Folder, TReplacementState& State) {
+    if (State.ChangesFolder && Folder != -1)
+        NoteOwnChange(AsHandle(Folder));
+    State.ChangesFolder = false;
+}

@@ -18,4 +18,7 @@ struct TReplacementState {
     std::wstring Target;
     // The attributes (FILE_ATTRIBUTE_*) that the new file takes at Commit.
     unsigned long Attributes = 0;
+    // Whether the replacement has begun to change its folder, a change of
+    // this process's own to note once it is over.
+    bool ChangesFolder = false;
 };

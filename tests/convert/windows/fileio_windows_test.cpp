@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "fileio-native.h"
+#include "hiddenfiles.h"
+#include "replacementsupport.h"
 #include "scratchfolder.h"
 #include "systemerror.h"
 #include "textfile.h"
@@ -160,6 +166,198 @@ TEST(ReplacementOnWindows, PathsLongerThanMaxPath) {
     EXPECT_EQ(ReadBytes(path), "new");
     TTextInput input(path);
     EXPECT_TRUE(input.IsOpen());
+}
+
+// ---- hidden files ----------------------------------------------------------
+
+// Sets the time of the last write of the file or folder at Path to Age
+// (nanoseconds) ago.
+void SetWrittenAgo(const std::string& Path, std::int64_t Age) {
+    HANDLE file = ::CreateFileW(Long(Path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << Path;
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    const std::uint64_t then =
+        ((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime) - std::uint64_t(Age / 100);
+    const FILETIME written{static_cast<DWORD>(then), static_cast<DWORD>(then >> 32)};
+    EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &written));
+    ::CloseHandle(file);
+}
+
+constexpr std::int64_t Hour = 60ll * 60 * 1000000000;
+
+// A handle that another program holds on Path, sharing everything.
+class THeldOpen {
+public:
+    explicit THeldOpen(const std::string& Path)
+        : Handle(::CreateFileW(Long(Path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr)) {}
+    ~THeldOpen() {
+        if (Handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(Handle);
+    }
+    THeldOpen(const THeldOpen&) = delete;
+    THeldOpen& operator=(const THeldOpen&) = delete;
+    bool IsOpen() const { return Handle != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE Handle;
+};
+
+// The random part of hidden names fixed for the life of this object.
+class TFixedRandom {
+public:
+    static constexpr std::uint64_t Value = 0xF1C5ED;
+    TFixedRandom() : Before(SwapHiddenRandom([] { return Value; })) {}
+    ~TFixedRandom() { SwapHiddenRandom(Before); }
+    TFixedRandom(const TFixedRandom&) = delete;
+    TFixedRandom& operator=(const TFixedRandom&) = delete;
+
+private:
+    THiddenRandom Before;
+};
+
+// A replacement sweeps its folder of what killed runs left: a hidden file
+// of the user's own, with no other name, unwritten for a day, that nobody
+// holds open, read-only or not. Anything else with a hidden name stays.
+TEST(LeftoversOnWindows, AReplacementRemovesOnlyAKilledRunsFiles) {
+    enum class TKind { File, ReadOnly, HeldOpen, SecondName, Folder };
+    struct TCase {
+        const char* What;
+        TKind Kind;
+        std::int64_t Age;
+        bool Removed;
+    };
+    const TCase cases[] = {
+        {"a day and a minute old", TKind::File, 24 * Hour + Hour / 60, true},
+        {"a week old and read-only", TKind::ReadOnly, 7 * 24 * Hour, true},
+        {"fresh", TKind::File, 0, false},
+        {"23 hours old", TKind::File, 23 * Hour, false},
+        {"held open by another handle", TKind::HeldOpen, 48 * Hour, false},
+        {"one of two names of a file", TKind::SecondName, 48 * Hour, false},
+        {"a folder", TKind::Folder, 48 * Hour, false},
+    };
+    TScratchFolder dir;
+    dir.File("out.log", "old");
+    std::vector<std::string> names;
+    std::vector<std::unique_ptr<THeldOpen>> held;
+    for (const TCase& c : cases) {
+        const std::string name = HiddenNameFrom(0xA0 + names.size());
+        names.push_back(name);
+        if (c.Kind == TKind::Folder)
+            dir.Folder(name);
+        else
+            dir.File(name, "a killed run's copy");
+        if (c.Kind == TKind::SecondName)
+            MakeHardLink(dir / name, dir / "second name.txt");
+        SetWrittenAgo(dir / name, c.Age);
+        if (c.Kind == TKind::ReadOnly) {
+            ASSERT_TRUE(::SetFileAttributesW(Long(dir / name).c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        if (c.Kind == TKind::HeldOpen) {
+            held.push_back(std::make_unique<THeldOpen>(dir / name));
+            ASSERT_TRUE(held.back()->IsOpen());
+        }
+    }
+    TReplacement file(dir / "out.log");
+    WriteText(file, "new");
+    EXPECT_TRUE(file.Commit());
+    EXPECT_EQ(ReadBytes(dir / "out.log"), "new");
+    TNames expected{"out.log", "second name.txt"};
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        if (!cases[i].Removed)
+            expected.insert(names[i]);
+    EXPECT_EQ(NamesIn(dir.Path), expected);
+    EXPECT_EQ(ReadBytes(dir / "second name.txt"), "a killed run's copy");
+}
+
+// A folder is swept once while it changes only by this process's hand:
+// a drop of thousands of logs must not list it thousands of times. A
+// killed run's file that holds the name a replacement would use is then
+// still taken away, by that replacement, and its name used.
+TEST(LeftoversOnWindows, UnchangedFolderIsNotSweptAgainButATargetsOwnNameIsFreed) {
+    TScratchFolder dir;
+    {
+        TReplacement first(dir / "first.log");
+        WriteText(first, "1");
+        ASSERT_TRUE(first.Commit());
+    }
+    FILETIME swept{};
+    {
+        HANDLE folder = ::CreateFileW(Long(dir.Path).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(::GetFileTime(folder, nullptr, nullptr, &swept));
+        ::CloseHandle(folder);
+    }
+    // Two leftovers appear, and the folder looks as it did when swept.
+    const std::string stray = HiddenNameFrom(0x5742A7);
+    const std::string ownName = HiddenNameFor("second.log", 0, 0);
+    for (const std::string& name : {stray, ownName}) {
+        dir.File(name, "a killed run's copy");
+        SetWrittenAgo(dir / name, 48 * Hour);
+    }
+    {
+        HANDLE folder = ::CreateFileW(Long(dir.Path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(::SetFileTime(folder, nullptr, nullptr, &swept));
+        ::CloseHandle(folder);
+    }
+    {
+        TReplacement third(dir / "third.log");
+        WriteText(third, "3");
+        ASSERT_TRUE(third.Commit());
+    }
+    EXPECT_EQ(NamesIn(dir.Path), (TNames{"first.log", "third.log", stray, ownName}));
+    {
+        TReplacement second(dir / "second.log");
+        WriteText(second, "2");
+        ASSERT_TRUE(second.Commit());
+    }
+    EXPECT_EQ(NamesIn(dir.Path), (TNames{"first.log", "second.log", "third.log", stray}));
+    EXPECT_EQ(ReadBytes(dir / "second.log"), "2");
+}
+
+// A name that is taken moves the replacement on to the next: past the
+// target's own names, held by live runs, to a random one. When every name
+// it may try is taken, it gives up with the error of the last, writes
+// nothing and leaves the folder as it was, rather than trying for ever.
+TEST(ReplacementOnWindows, HiddenNamesTakenByLiveRunsAreBounded) {
+    const TFixedRandom fixed;
+    const std::string randomName = HiddenNameFrom(TFixedRandom::Value);
+    TNames every;
+    for (unsigned attempt = 0; attempt < HiddenTries; ++attempt)
+        every.insert(HiddenNameFor("out.log", attempt, TFixedRandom::Value));
+    TNames targetsOwn = every;
+    targetsOwn.erase(randomName);
+    for (const bool allTaken : {false, true}) {
+        SCOPED_TRACE(allTaken ? "every name taken" : "the target's own names taken");
+        TScratchFolder dir;
+        dir.File("out.log", "old");
+        std::vector<std::unique_ptr<THeldOpen>> liveRuns;
+        for (const std::string& name : allTaken ? every : targetsOwn) {
+            dir.File(name, "a live run's content");
+            liveRuns.push_back(std::make_unique<THeldOpen>(dir / name));
+            ASSERT_TRUE(liveRuns.back()->IsOpen());
+        }
+        const TNames before = NamesIn(dir.Path);
+        TReplacement file(dir / "out.log");
+        WriteText(file, "new");
+        if (allTaken) {
+            EXPECT_EQ(file.LastError(), SystemError(ERROR_FILE_EXISTS));
+            EXPECT_FALSE(file.Commit());
+            EXPECT_EQ(ReadBytes(dir / "out.log"), "old");
+        } else {
+            EXPECT_TRUE(file.Commit());
+            EXPECT_EQ(ReadBytes(dir / "out.log"), "new");
+        }
+        EXPECT_EQ(NamesIn(dir.Path), before);
+    }
 }
 
 // ---- input -----------------------------------------------------------------
