@@ -150,7 +150,7 @@ status_among() {
 # the next run must keep it while it is fresh (its run may still be going
 # on another machine) and remove it once it is a day old.
 nolocks_leftover() {
-    local dir=$1/leftover pid left ticks=500
+    local dir=$1/leftover pid left tries=1000000
     begin "nolocks: a killed run's hidden file kept while fresh, removed once old"
     mkdir -p "$dir"
     cp "$ref/big.txt" "$dir/X.txt"
@@ -158,8 +158,9 @@ nolocks_leftover() {
     converter_command --nolocks
     "${command_words[@]}" "$dir/X.txt" >/dev/null 2>&1 &
     pid=$!
-    while alive "$pid" && ! compgen -G "$dir/.tavimor-*.tmp" >/dev/null && ((ticks-- > 0)); do
-        sleep 0.005
+    # Builtins only: the hidden file may live for a few milliseconds.
+    while ! compgen -G "$dir/.tavimor-*.tmp" >/dev/null && [ -e "/proc/$pid" ] && ((tries-- > 0)); do
+        :
     done
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
