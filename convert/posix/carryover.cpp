@@ -269,6 +269,7 @@ TOldFile::TOldFile(int Folder, const std::string& Name, const struct stat& AOld,
         // Without /proc, nothing of a file that may not be read can be seen,
         // its attributes included.
         Error = {EACCES, std::system_category()};
+        Unreadable = true;
         return;
     }
     Known = true;

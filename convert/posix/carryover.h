@@ -59,6 +59,10 @@ public:
     TOldFile(const TOldFile&) = delete;
     TOldFile& operator=(const TOldFile&) = delete;
 
+    // Whether the name led to another file by the time it was opened (a
+    // run beside this one put its own in place): nothing of it is known.
+    bool Moved() const { return !Known && !Unreadable; }
+
     // Gives Fd, a new file of the converting user's open to it alone, what
     // the system lets it take. Fails silently: what is kept is a courtesy,
     // and what is not kept leaves the new file narrower, never wider.
@@ -69,6 +73,7 @@ private:
     // False when the name led to another file by the time it was opened:
     // the new file then stays the converting user's alone.
     bool Known = false;
+    bool Unreadable = false;
     TAccess Access;
     std::vector<std::pair<std::string, std::vector<char>>> Attributes;
 };

@@ -275,18 +275,26 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
     State.Name = Name;
     struct stat old {};
     bool replaces = false;
-    if ((Error = WhyNotReplaceable(folder, Name, replaces, old)))
-        return -1;
-    if (replaces)
-        Replaced = VersionOf(old);
+    bool keepsFile = false;
     // What the old file holds beyond its content is read before anything
     // is made: a file whose metadata would be lost is refused at no cost.
-    const bool keepsFile = replaces && S_ISREG(old.st_mode);
+    // A run beside this one may put its own file in place between the look
+    // and the read; the file that the name holds then is looked at anew.
     std::optional<TOldFile> oldFile;
-    if (keepsFile) {
+    for (int look = 0; look < 3; ++look) {
+        if ((Error = WhyNotReplaceable(folder, Name, replaces, old)))
+            return -1;
+        Replaced.reset();
+        if (replaces)
+            Replaced = VersionOf(old);
+        keepsFile = replaces && S_ISREG(old.st_mode);
+        if (!keepsFile)
+            break;
         oldFile.emplace(folder, Name, old, Error);
         if (Error)
             return -1;
+        if (!oldFile->Moved())
+            break;
     }
     RemoveLeftovers(folder);
 

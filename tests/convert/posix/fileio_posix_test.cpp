@@ -62,6 +62,31 @@ TEST(ReplacementOnPosix, KeepsThePermissionBitsOfTheFileItReplaces) {
     ::umask(old);
 }
 
+// Two runs replacing one log at once: whichever puts its file in place
+// last, the log keeps its permission bits, also when the other's file took
+// the name between this run's look at it and its reading of it.
+TEST(ReplacementOnPosix, RunsAtOnceKeepThePermissionBits) {
+    TScratchFolder dir;
+    const mode_t old = ::umask(077);
+    dir.File("out.log", "old");
+    ASSERT_EQ(::chmod((dir / "out.log").c_str(), 0644), 0);
+    for (int round = 0; round < 200; ++round) {
+        const auto replace = [&] {
+            TReplacement file(dir / "out.log");
+            WriteText(file, "new");
+            return file.Commit();
+        };
+        bool first = false;
+        std::thread other([&] { first = replace(); });
+        const bool second = replace();
+        other.join();
+        ASSERT_TRUE(first && second) << round;
+        ASSERT_EQ(ModeOf(dir / "out.log") & 07777, 0644u) << round;
+    }
+    ::umask(old);
+    EXPECT_EQ(NamesIn(dir.Path), TNames{"out.log"});
+}
+
 // Root may write anything, so the refusals are tried as an ordinary user;
 // nothing is left behind, and the old files keep their bytes.
 TEST(ReplacementOnPosix, WhatTheUserMayNotWriteIsNotReplaced) {
