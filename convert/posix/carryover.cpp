@@ -46,16 +46,24 @@ class TSource {
 public:
     TSource(int Folder, const std::string& Name, const struct stat& Old) {
         Fd = ::openat(Folder, Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (Fd < 0) {
+        if (Fd < 0 && errno == EACCES) {
             Fd = ::openat(Folder, Name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
             PathOnly = Fd >= 0;
             if (PathOnly)
                 Path = "/proc/self/fd/" + std::to_string(Fd);
         }
+        struct stat now {};
+        if (Fd < 0 || ::fstat(Fd, &now) != 0) {
+            // A name that is gone, or that leads to a link or a folder now,
+            // was taken by a run beside this one; anything else (too many
+            // open files, no memory) is a failure to read the old file.
+            if (errno != ENOENT && errno != ELOOP && errno != EISDIR)
+                OpenError = errno;
+            return;
+        }
         // The name may have been given to another file since it was looked
         // at: that one's ACL is not what the user set for this one.
-        struct stat now {};
-        Same = Fd >= 0 && ::fstat(Fd, &now) == 0 && now.st_dev == Old.st_dev && now.st_ino == Old.st_ino;
+        Same = now.st_dev == Old.st_dev && now.st_ino == Old.st_ino;
         Readable = Same && (!PathOnly || ::access(Path.c_str(), F_OK) == 0);
     }
     ~TSource() {
@@ -65,6 +73,9 @@ public:
     TSource(const TSource&) = delete;
     TSource& operator=(const TSource&) = delete;
 
+    // Why the old file could not be opened, other than that the name now
+    // leads to no file, or another; 0 when it could.
+    int Failure() const { return OpenError; }
     // Whether the name still leads to the file that was looked at.
     bool IsSame() const { return Same; }
     // Whether its metadata can be read at all.
@@ -113,6 +124,7 @@ public:
 
 private:
     int Fd = -1;
+    int OpenError = 0;
     bool PathOnly = false;
     bool Same = false;
     bool Readable = false;
@@ -263,13 +275,18 @@ mode_t NewMode(const TAccess& Old, TKept Kept) {
 
 TOldFile::TOldFile(int Folder, const std::string& Name, const struct stat& AOld, std::error_code& Error) : Old(AOld) {
     const TSource source(Folder, Name, Old);
-    if (!source.IsSame())
+    if (source.Failure() != 0) {
+        Error = {source.Failure(), std::system_category()};
         return;
+    }
+    if (!source.IsSame()) {
+        Moved = true;
+        return;
+    }
     if (!source.IsReadable()) {
         // Without /proc, nothing of a file that may not be read can be seen,
         // its attributes included.
         Error = {EACCES, std::system_category()};
-        Unreadable = true;
         return;
     }
     Known = true;
@@ -301,18 +318,27 @@ TOldFile::TOldFile(int Folder, const std::string& Name, const struct stat& AOld,
     }
 }
 
-void TOldFile::CarryTo(int Fd) const {
+std::error_code TOldFile::CarryTo(int Fd) const {
     if (!Known)
-        return;
+        return {};
     const TKept kept = KeepOwnerAndGroup(Fd, Old);
     // The attributes before the access: the new file is still the
     // converting user's to write, whatever the old owner's rights were.
-    // One that cannot be set (a trusted.* attribute for an ordinary user)
-    // is left out.
-    for (const auto& [name, value] : Attributes)
-        (void)::fsetxattr(Fd, name.c_str(), value.data(), value.size(), 0);
+    // Only one that the user may not set at all (a security.* label for an
+    // ordinary user) is left out; a user.* attribute that cannot be set
+    // (no room for it) fails the replacement rather than be lost.
+    for (const auto& [name, value] : Attributes) {
+        if (::fsetxattr(Fd, name.c_str(), value.data(), value.size(), 0) == 0)
+            continue;
+        const bool privileged = !name.starts_with("user.") && (errno == EPERM || errno == EACCES || errno == ENOTSUP);
+        if (!privileged)
+            return {errno, std::system_category()};
+    }
     if (SetAccess(Fd, NewAccess(Access, kept, Old.st_uid, Old.st_gid, ::geteuid())))
-        return;
+        return {};
     // A file system without ACLs: the permission bits are the whole story.
+    // Where even they cannot be set, the new file stays the converting
+    // user's alone, which is narrower still.
     (void)::fchmod(Fd, NewMode(Access, kept));
+    return {};
 }

@@ -59,21 +59,22 @@ public:
     TOldFile(const TOldFile&) = delete;
     TOldFile& operator=(const TOldFile&) = delete;
 
-    // Whether the name led to another file by the time it was opened (a
-    // run beside this one put its own in place): nothing of it is known.
-    bool Moved() const { return !Known && !Unreadable; }
+    // Whether the name led to another file, or none, by the time it was
+    // opened (a run beside this one put its own in place): nothing of it
+    // is known, and it is to be looked at anew.
+    bool HasMoved() const { return Moved; }
 
     // Gives Fd, a new file of the converting user's open to it alone, what
-    // the system lets it take. Fails silently: what is kept is a courtesy,
-    // and what is not kept leaves the new file narrower, never wider.
-    void CarryTo(int Fd) const;
+    // the system lets it take. What the system does not let it take (an
+    // owner, a group, an ACL) leaves the new file narrower, never wider; an
+    // attribute that it may set and that cannot be set is an error.
+    std::error_code CarryTo(int Fd) const;
 
 private:
     struct stat Old {};
-    // False when the name led to another file by the time it was opened:
-    // the new file then stays the converting user's alone.
+    // Whether it was read.
     bool Known = false;
-    bool Unreadable = false;
+    bool Moved = false;
     TAccess Access;
     std::vector<std::pair<std::string, std::vector<char>>> Attributes;
 };

@@ -3,9 +3,6 @@
 #include "fileio.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -43,11 +40,6 @@ TFileVersion VersionOf(const struct stat& Info) {
 // entered but not listed still serves.
 int LinuxOpenFolderPath(const char* Folder) { return ::open(Folder, O_PATH | O_DIRECTORY | O_CLOEXEC); }
 
-// Random bits from the kernel, when it has them at hand.
-bool LinuxRandom(unsigned long long& Random) {
-    return ::getrandom(&Random, sizeof Random, GRND_NONBLOCK) == sizeof Random;
-}
-
 // An unnamed file can only be given a name through /proc (or with a
 // privilege that an ordinary user may lack); without /proc the content
 // waits under a hidden name instead. Looking /proc up costs as much as the
@@ -78,58 +70,29 @@ bool LinuxLinkUnnamed(int Fd, int Folder, const std::string& Name) {
     return ::linkat(AT_FDCWD, self.c_str(), Folder, Name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// Whether the file system keeps the entries of Fd, a file or a folder, from
-// being removed or replaced whatever the permissions say: append-only or
-// immutable (chattr +a, +i). A rename over such a file, or out of such a
-// folder, fails only once the whole log has been converted, and a hidden
-// file made in such a folder could never be removed again.
-bool LinuxKeepsEntries(int Fd) {
-    int flags = 0;
-    return ::ioctl(Fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+// Whether the file system keeps the entries of Name in Folder (a file, or
+// "" for the folder itself) from being removed or replaced whatever the
+// permissions say: append-only or immutable (chattr +a, +i). A rename over
+// such a file, or out of such a folder, fails only once the whole log has
+// been converted, and a hidden file made in such a folder could never be
+// removed again. statx tells without opening anything, so a folder that
+// may not be listed is asked too; a file system that does not say (FUSE)
+// cannot be guarded against.
+bool LinuxKeepsEntries(int Folder, const char* Name) {
+    struct statx info {};
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC | (*Name == '\0' ? AT_EMPTY_PATH : 0);
+    return ::statx(Folder, Name, flags, 0, &info) == 0 &&
+           (info.stx_attributes & info.stx_attributes_mask & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) != 0;
 }
 
 // ---- POSIX -------------------------------------------------------------------
 
-// Random bits for a hidden name that nothing else is likely to use.
-std::uint64_t RandomBits() {
-    static unsigned counter = 0;
-    unsigned long long random = 0;
-    if (!LinuxRandom(random)) {
-        struct timespec now {};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        random = (static_cast<unsigned long long>(::getpid()) * 0x9E3779B97F4A7C15ull) ^
-                 static_cast<unsigned long long>(now.tv_nsec) ^ (static_cast<unsigned long long>(now.tv_sec) << 30) ^
-                 ++counter;
-    }
-    return random;
-}
-
-// Whether the entry Name of Folder, or Folder itself, is marked to keep
-// its entries (see LinuxKeepsEntries). What cannot be opened to be asked
-// is taken as unmarked, but for a file that may be written and not read:
-// opening that for writing is refused just when it is append-only.
+// Why Folder, or the file Name in it that would be replaced, keeps its
+// entries (see LinuxKeepsEntries); no error when neither does.
 std::error_code WhyEntriesAreKept(int Folder, const std::string& Name, bool Replaces) {
-    const std::error_code kept = ErrnoError(EPERM);
-    if (const int self = ::openat(Folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); self >= 0) {
-        const bool keeps = LinuxKeepsEntries(self);
-        ::close(self);
-        if (keeps)
-            return kept;
-    }
-    if (!Replaces)
-        return {};
-    constexpr int Flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = ::openat(Folder, Name.c_str(), O_RDONLY | Flags);
-    if (fd < 0 && errno == EACCES) {
-        fd = ::openat(Folder, Name.c_str(), O_WRONLY | Flags);
-        if (fd < 0 && errno == EPERM)
-            return kept;
-    }
-    if (fd < 0)
-        return {};
-    const bool keeps = LinuxKeepsEntries(fd);
-    ::close(fd);
-    return keeps ? kept : std::error_code();
+    if (LinuxKeepsEntries(Folder, "") || (Replaces && LinuxKeepsEntries(Folder, Name.c_str())))
+        return ErrnoError(EPERM);
+    return {};
 }
 
 // Why the entry Name in Folder may not be replaced by this process, or no
@@ -293,8 +256,14 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
         oldFile.emplace(folder, Name, old, Error);
         if (Error)
             return -1;
-        if (!oldFile->Moved())
+        if (!oldFile->HasMoved())
             break;
+    }
+    // A log that other runs keep replacing while this one looks: carrying
+    // nothing over would lose what it holds, so it is left to them.
+    if (oldFile && oldFile->HasMoved()) {
+        Error = ErrnoError(EAGAIN);
+        return -1;
     }
     RemoveLeftovers(folder);
 
@@ -328,7 +297,10 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
     if (oldFile) {
         // The umask may have taken the user's own write away.
         (void)::fchmod(fd, mode);
-        oldFile->CarryTo(fd);
+        if ((Error = oldFile->CarryTo(fd))) {
+            ::close(fd);
+            return -1;  // what has a hidden name goes with the replacement
+        }
     }
     return fd;
 }
@@ -371,11 +343,20 @@ std::error_code CommitReplacement(std::intptr_t& Handle, std::intptr_t Folder, b
     // the disk (NFS, quotas): it must come before the old file is given up.
     // The hidden file stays locked through a second descriptor until it is
     // renamed, so that no other run takes it for a killed run's.
+    struct stat own {};
+    const bool known = ::fstat(fd, &own) == 0;
     State.Lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     Handle = -1;
     if (::close(fd) != 0)
         return LastErrno();
     THoldEndingSignals hold;
+    // The hidden name must still lead to this run's file: where locks do not
+    // work, nothing else guarantees that another run never took it away
+    // and another made a file of that name meanwhile.
+    struct stat named {};
+    if (!known || ::fstatat(folder, State.Hidden.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        own.st_dev != named.st_dev || own.st_ino != named.st_ino)
+        return ErrnoError(ESTALE);
     if (::renameat(folder, State.Hidden.c_str(), folder, State.Name.c_str()) != 0)
         return LastErrno();
     UnnoteHidden(std::exchange(State.HiddenNote, -1));

@@ -2,13 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <string>
 
 #include "fileio-native.h"
 
@@ -50,12 +54,40 @@ TLeftoverFacts FactsOf(const struct stat& Info) {
 
 bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
 
+// Renames From to To in Folder unless To exists. Where the file system
+// cannot refuse in the same step (RENAME_NOREPLACE is Linux's, and not
+// every file system has it), To is looked up first: a random hidden name
+// that exists is all but impossible, so the gap costs nothing in practice.
+bool MoveWithoutReplacing(int Folder, const char* From, const char* To) {
+    if (::renameat2(Folder, From, Folder, To, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    struct stat taken {};
+    return ::fstatat(Folder, To, &taken, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+           ::renameat(Folder, From, Folder, To) == 0;
+}
+
 }  // namespace
 
 TLock LockHidden(int Fd) {
     if (::flock(Fd, LOCK_EX | LOCK_NB) == 0)
         return TLock::Taken;
     return errno == EWOULDBLOCK || errno == EINTR ? TLock::Held : TLock::Unsupported;
+}
+
+std::uint64_t RandomBits() {
+    static std::atomic<unsigned> counter{0};
+    unsigned long long random = 0;
+    // getrandom is Linux's; the clock and the process serve without it.
+    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        random = (static_cast<unsigned long long>(::getpid()) * 0x9E3779B97F4A7C15ull) ^
+                 static_cast<unsigned long long>(now.tv_nsec) ^ (static_cast<unsigned long long>(now.tv_sec) << 30) ^
+                 ++counter;
+    }
+    return random;
 }
 
 bool RemoveIfLeftOver(int Folder, const char* Name) {
@@ -71,14 +103,19 @@ bool RemoveIfLeftOver(int Folder, const char* Name) {
     if (fd < 0)
         return false;
     struct stat held {};
-    struct stat still {};
-    // Looked at again through the open file, and the name still leads to
-    // it once its lock is taken: a file that was renamed into place
-    // meanwhile is never removed in its stead.
-    const bool removed = ::fstat(fd, &held) == 0 && SameFile(held, named) && LooksLeftOver(Name, FactsOf(held)) &&
-                         LockHidden(fd) != TLock::Held &&
-                         ::fstatat(Folder, Name, &still, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(still, held) &&
-                         ::unlinkat(Folder, Name, 0) == 0;
+    const bool leftover = ::fstat(fd, &held) == 0 && SameFile(held, named) && LooksLeftOver(Name, FactsOf(held)) &&
+                          LockHidden(fd) != TLock::Held;
+    bool removed = false;
+    if (leftover) {
+        const std::string aside = HiddenNameFrom(RandomBits());
+        if (MoveWithoutReplacing(Folder, Name, aside.c_str())) {
+            struct stat moved {};
+            if (::fstatat(Folder, aside.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(moved, held))
+                removed = ::unlinkat(Folder, aside.c_str(), 0) == 0;
+            else
+                (void)MoveWithoutReplacing(Folder, aside.c_str(), Name);
+        }
+    }
     ::close(fd);
     return removed;
 }

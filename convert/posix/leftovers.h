@@ -9,6 +9,11 @@
 // thousands of logs into one folder lists it once. A sweep looks at no
 // more than SweepBudget entries.
 
+#include <cstdint>
+
+// Random bits for a hidden name that nothing else is likely to use.
+std::uint64_t RandomBits();
+
 // What taking a hidden file's lock gave.
 enum class TLock {
     Taken,        // it is this process's now
@@ -22,7 +27,11 @@ TLock LockHidden(int Fd);
 
 // Removes the entry Name of the open folder Folder when it is a killed
 // run's hidden file; true when it did. Nothing else is opened, let alone
-// removed: the entry is looked at before it is opened.
+// removed: the entry is looked at before it is opened, and it is first
+// moved aside under a name of this run's own, where it is removed only if
+// it is still the file that was looked at. Without locks, another run may
+// have removed it in the meantime and a live run made a new file of that
+// name; a removal by name would take that one. Such a file is put back.
 bool RemoveIfLeftOver(int Folder, const char* Name);
 
 // Removes from Folder (an open folder) the hidden files that killed runs

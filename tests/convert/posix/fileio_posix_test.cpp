@@ -8,7 +8,9 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <limits.h>
@@ -18,6 +20,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <ctime>
 #include <vector>
 #include <thread>
@@ -170,6 +175,24 @@ TEST(ReplacementOnPosix, FullDiskKeepsTheOldFile) {
     EXPECT_EQ(NamesIn(disk.Path), TNames{"out.log"});
 }
 
+// Runs Body in a child with a mount namespace of its own where /proc is an
+// empty folder, so that the content waits under a hidden name from the
+// start, as on a file system without unnamed files; gives its result, or
+// nothing where that cannot be set up (it needs root).
+std::optional<int> RunWithoutProc(const std::function<int()>& Body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            ::_exit(CannotDropPrivileges);
+        ::_exit(Body());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == CannotDropPrivileges)
+        return std::nullopt;
+    return WEXITSTATUS(status);
+}
+
 // Without /proc an unnamed file cannot be given a name, so the content
 // waits under a hidden name, which goes away however the replacement ends.
 TEST(ReplacementOnPosix, HiddenNameWhereUnnamedFilesCannotBeNamed) {
@@ -179,34 +202,98 @@ TEST(ReplacementOnPosix, HiddenNameWhereUnnamedFilesCannotBeNamed) {
     // than the old file was, whatever the umask.
     ASSERT_EQ(::chmod((dir / "out.log").c_str(), 0600), 0);
     const mode_t umask = ::umask(0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // A mount namespace of its own, where /proc is an empty folder.
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
-            ::_exit(CannotDropPrivileges);
-        int wrong = 0;
+    const std::optional<int> wrong = RunWithoutProc([&] {
+        int failures = 0;
         {
             TReplacement file(dir / "out.log");
             WriteText(file, "thrown away");
             const TNames names = NamesIn(dir.Path);
-            wrong += names.size() != 2 || !names.begin()->starts_with(".tavimor-");
-            wrong += (ModeOf(dir / *names.begin()) & 0777) != 0600;
+            failures += names.size() != 2 || !names.begin()->starts_with(".tavimor-");
+            failures += (ModeOf(dir / *names.begin()) & 0777) != 0600;
         }
-        wrong += NamesIn(dir.Path) != TNames{"out.log"} || ReadBytes(dir / "out.log") != "old";
+        failures += NamesIn(dir.Path) != TNames{"out.log"} || ReadBytes(dir / "out.log") != "old";
         TReplacement file(dir / "out.log");
         WriteText(file, "new");
-        wrong += !file.Commit();
-        wrong += NamesIn(dir.Path) != TNames{"out.log"} || ReadBytes(dir / "out.log") != "new";
-        ::_exit(wrong);
-    }
+        failures += !file.Commit();
+        failures += NamesIn(dir.Path) != TNames{"out.log"} || ReadBytes(dir / "out.log") != "new";
+        return failures;
+    });
     ::umask(umask);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == CannotDropPrivileges)
+    if (!wrong)
         GTEST_SKIP() << "cannot hide /proc here (needs root)";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(*wrong, 0);
+}
+
+
+// A run puts in place only the file it wrote: where its hidden name was
+// taken away and given to another file meanwhile (another run's, on a file
+// system without locks), the commit fails and the old log stays.
+TEST(ReplacementOnPosix, CommitsOnlyItsOwnHiddenFile) {
+    TScratchFolder dir;
+    dir.File("out.log", "old");
+    const std::optional<int> wrong = RunWithoutProc([&] {
+        TReplacement file(dir / "out.log");
+        WriteText(file, "new");
+        std::string hidden;
+        for (const std::string& name : NamesIn(dir.Path))
+            if (name.starts_with(".tavimor-"))
+                hidden = name;
+        if (hidden.empty() || ::unlink((dir / hidden).c_str()) != 0)
+            return 10;
+        std::ofstream(dir / hidden) << "another run's half";
+        int failures = file.Commit();
+        failures += ReadBytes(dir / "out.log") != "old";
+        return failures;
+    });
+    if (!wrong)
+        GTEST_SKIP() << "cannot hide /proc here (needs root)";
+    EXPECT_EQ(*wrong, 0);
+}
+
+// A log or a folder marked append-only or immutable keeps its entries
+// whatever the permissions say: the replacement is refused before anything
+// is made, also where the folder may be written but not listed, and
+// nothing is left.
+TEST(ReplacementOnPosix, AppendOnlyAndImmutableAreRefusedAtOnce) {
+    TScratchFolder dir;
+    OpenToEveryone(dir.Path);
+    const auto mark = [](const std::string& Path, int Flags) {
+        const int fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &Flags) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return set;
+    };
+    struct TCase {
+        const char* Name;
+        bool MarkFolder;
+        int Flags;
+        mode_t FolderMode;
+    };
+    for (const TCase& c : {TCase{"append-only log", false, FS_APPEND_FL, 0777},
+                           TCase{"immutable log", false, FS_IMMUTABLE_FL, 0777},
+                           TCase{"append-only folder", true, FS_APPEND_FL, 0777},
+                           TCase{"append-only folder, not listable", true, FS_APPEND_FL, 0333}}) {
+        SCOPED_TRACE(c.Name);
+        const std::string folder = dir.Folder(c.Name);
+        const std::string log = dir.File(std::string(c.Name) + "/out.log", "old");
+        ASSERT_EQ(::chmod(log.c_str(), 0666), 0);
+        // Marked last and unmarked first: a marked file's mode is kept too.
+        ASSERT_EQ(::chmod(folder.c_str(), c.FolderMode), 0);
+        if (!mark(c.MarkFolder ? folder : log, c.Flags))
+            GTEST_SKIP() << "cannot mark files append-only here (needs root and a file system that has the mark)";
+        const std::optional<int> wrong = RunAsOrdinaryUser(dir.Path, [&] {
+            TReplacement file(log);
+            return (file.LastError() != SystemError(EPERM)) + file.Commit();
+        });
+        mark(c.MarkFolder ? folder : log, 0);
+        ::chmod(folder.c_str(), 0777);
+        if (!wrong)
+            GTEST_SKIP() << "no ordinary user can reach the temporary folder here";
+        EXPECT_EQ(*wrong, 0);
+        EXPECT_EQ(ReadBytes(log), "old");
+        EXPECT_EQ(NamesIn(folder), TNames{"out.log"});
+    }
 }
 
 // Makes Path look written Age ago.
