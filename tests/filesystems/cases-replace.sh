@@ -233,6 +233,15 @@ finish_run() {
     wait_bounded "${runs[$1]}" 60
 }
 
+# Starts the runs named $1 on $2 and $3 on $4 at once and waits for both:
+# their exit statuses in s1 and s2.
+run_two_at_once() {
+    start_run "$1" "$2"
+    start_run "$3" "$4"
+    finish_run "$1"; s1=$?
+    finish_run "$3"; s2=$?
+}
+
 # Two runs at once on one log, and on two logs of one folder: both convert,
 # and what is left is the logs, whole.
 together() {
@@ -246,10 +255,7 @@ together() {
     command_words=(timeout -k 5 60 "${command_words[@]}")
     for round in 1 2 3; do
         cp "$ref/old.log" "$dir/X.log"
-        start_run one "$dir/X.txt"
-        start_run two "$dir/X.txt"
-        finish_run one; s1=$?
-        finish_run two; s2=$?
+        run_two_at_once one "$dir/X.txt" two "$dir/X.txt"
         expect "round $round, one log: both convert ($s1, $s2: $(errors_of one two))" \
             test "$s1$s2" = 00
         expect "round $round, one log: X.log new and whole" same_file "$dir/X.log" "$ref/big.log"
@@ -258,10 +264,7 @@ together() {
 
         cp "$ref/old.log" "$dir/X.log"
         cp "$ref/old.log" "$dir/Y.log"
-        start_run one "$dir/X.txt"
-        start_run two "$dir/Y.txt"
-        finish_run one; s1=$?
-        finish_run two; s2=$?
+        run_two_at_once one "$dir/X.txt" two "$dir/Y.txt"
         expect "round $round, two logs: both convert ($s1, $s2)" test "$s1$s2" = 00
         expect "round $round, two logs: X.log new" same_file "$dir/X.log" "$ref/big.log"
         expect "round $round, two logs: Y.log new" same_file "$dir/Y.log" "$ref/big.log"
@@ -284,10 +287,7 @@ through_view_and_direct() {
     command_words=(timeout -k 5 60 "${command_words[@]}")
     for round in 1 2 3 4 5 6; do
         cp "$ref/old.log" "$real/X.log"
-        start_run view "$view/X.txt"
-        start_run direct "$real/X.txt"
-        finish_run view; s1=$?
-        finish_run direct; s2=$?
+        run_two_at_once view "$view/X.txt" direct "$real/X.txt"
         expect "round $round: both convert (view $s1, direct $s2: $(errors_of view direct))" \
             test "$s1$s2" = 00
         expect "round $round: X.log new and whole" same_file "$real/X.log" "$ref/big.log"
@@ -306,10 +306,7 @@ read_only() {
     begin "read-only mount: failure reported, nothing changed"
     before=$(names_of "$view")
     convert "$view/X.txt"
-    expect "fails (status $status)" status_is 1
-    expect "reports the output as not made ($(head -c 200 "$top/err"))" err_has "$view/X.txt: $made_text"
-    expect "X.log untouched" same_file "$source/X.log" "$ref/old.log"
-    expect "the folder holds what it held" test "$(names_of "$view")" = "$before"
+    expect_refused "$view/X.txt" "$source/X.log" "$view" "$before"
     end
 }
 

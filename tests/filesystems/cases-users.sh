@@ -95,10 +95,7 @@ flagged_log() {
     flagged+=("$dir/X.log")
     before=$(names_of "$dir")
     convert "$dir/X.txt"
-    expect "fails (status $status)" status_is 1
-    expect "reports the output as not made ($(head -c 200 "$top/err"))" err_has "$dir/X.txt: $made_text"
-    expect "X.log untouched" same_file "$dir/X.log" "$ref/old.log"
-    expect "the folder holds what it held" test "$(names_of "$dir")" = "$before"
+    expect_refused "$dir/X.txt" "$dir/X.log" "$dir" "$before"
     chattr "-$flag" "$dir/X.log"
     rm -rf "$dir"
     end

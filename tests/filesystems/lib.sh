@@ -213,4 +213,14 @@ old_or_new() { cmp -s "$1" "$2" || cmp -s "$1" "$3"; }
 status_is() { [ "$status" = "$1" ]; }
 status_not() { [ "$status" != "$1" ]; }
 err_has() { grep -qF -- "$1" "$top/err"; }
+# After a run on the log $1: it failed, reporting the output as not made,
+# the old log $2 is untouched, and the folder $3 holds the names $4 that
+# it held before.
+expect_refused() {
+    expect "fails (status $status)" status_is 1
+    expect "reports the output as not made ($(head -c 200 "$top/err"))" err_has "$1: $made_text"
+    expect "X.log untouched" same_file "$2" "$ref/old.log"
+    expect "the folder holds what it held" test "$(names_of "$3")" = "$4"
+}
+
 names_of() { (cd "$1" && ls -A | LC_ALL=C sort); }

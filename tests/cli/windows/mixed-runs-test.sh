@@ -69,15 +69,7 @@ wait "$linux_loop"
 linux_loop=
 
 linux_runs=$(wc -l <"$dir/linux.runs")
-failures=0
-check() {
-    if eval "$2"; then
-        printf 'ok: %s\n' "$1"
-    else
-        printf 'FAIL: %s\n' "$1"
-        failures=$((failures + 1))
-    fi
-}
+. "$(dirname "$0")/check.sh"
 check "400 Windows conversions, every one done" '[ "$wine_failures" -eq 0 ]'
 check "$linux_runs Linux runs of 20 conversions meanwhile, every one done" \
     '[ "$linux_runs" -ge 2 ] && [ ! -e "$dir/linux.failures" ]'

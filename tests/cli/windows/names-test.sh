@@ -50,15 +50,7 @@ TAVIMOR_WINE_TIMEOUT=120 "$wine_run" "$prefix" "$exe" "$(win "$drop")" "$(win su
 tr -d '\r' <"$dir/out" >"$dir/out.txt"
 tr -d '\r' <"$dir/err" >"$dir/err.txt"
 
-failures=0
-check() {
-    if eval "$2"; then
-        printf 'ok: %s\n' "$1"
-    else
-        printf 'FAIL: %s\n' "$1"
-        failures=$((failures + 1))
-    fi
-}
+. "$(dirname "$0")/check.sh"
 converted() { [ "$(od -An -c <"$dir/$1")" = "$want" ]; }
 kept() { [ "$(cat "$dir/$1")" = keep ]; }
 reported() { grep -qxF "$(win "$1"): ファイルのオープンに失敗しました" "$dir/err.txt"; }

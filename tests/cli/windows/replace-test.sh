@@ -27,15 +27,7 @@ win() { printf 'Z:%s' "$dir/$1" | tr / '\\'; }
 run() { TAVIMOR_WINE_TIMEOUT=120 "$wine_run" "$prefix" "$exe" "$@" >"$dir/out" 2>"$dir/err"; }
 hidden() { find "$1" -maxdepth 1 -name '.tavimor-*' | wc -l; }
 
-failures=0
-check() {
-    if eval "$2"; then
-        printf 'ok: %s\n' "$1"
-    else
-        printf 'FAIL: %s\n' "$1"
-        failures=$((failures + 1))
-    fi
-}
+. "$(dirname "$0")/check.sh"
 
 # The bits of the new X.log: the old one's, where Wine can tell them (it
 # sees no group of its own in a file's access list), and a new one's

@@ -270,16 +270,24 @@ bool HasAcls(const std::string& Shared) {
     return has;
 }
 
+// Why the scenes of users sharing a log cannot be set here; nothing when
+// they can.
+std::optional<std::string> WhyNoScene(const std::string& Shared) {
+    if (!CanActAsOthers(Shared))
+        return "cannot act as other users here (needs root)";
+    if (!HasAcls(Shared))
+        return "the temporary folder has no ACLs";
+    return std::nullopt;
+}
+
 // Scenes that went wrong before: the old owner, once the writer's file,
 // fell into a group that may write (Alice is in team 1236); a named user
 // who had less than their group; a group lost and one kept.
 TEST(ReplacementSharedByUsers, NobodyButTheWriterGains) {
     TScratchFolder dir;
     const std::string shared = SharedFolder(dir);
-    if (!CanActAsOthers(shared))
-        GTEST_SKIP() << "cannot act as other users here (needs root)";
-    if (!HasAcls(shared))
-        GTEST_SKIP() << "the temporary folder has no ACLs";
+    if (const std::optional<std::string> why = WhyNoScene(shared))
+        GTEST_SKIP() << *why;
     for (const char* acl : {"u::r--,g::---,g:1236:rw-,m::rw-,o::---", "u::rw-,u:1238:---,g::rw-,m::rw-,o::---",
                             "u::rw-,g::rw-,o::r--", "u::rw-,g::r--,o::rw-", "u::rw-,g::---,o::rw-",
                             "u::---,g::rw-,g:1237:---,m::rwx,o::rw-"})
@@ -291,10 +299,8 @@ TEST(ReplacementSharedByUsers, NobodyButTheWriterGains) {
 TEST(ReplacementSharedByUsers, NobodyButTheWriterGainsWhateverTheAcl) {
     TScratchFolder dir;
     const std::string shared = SharedFolder(dir);
-    if (!CanActAsOthers(shared))
-        GTEST_SKIP() << "cannot act as other users here (needs root)";
-    if (!HasAcls(shared))
-        GTEST_SKIP() << "the temporary folder has no ACLs";
+    if (const std::optional<std::string> why = WhyNoScene(shared))
+        GTEST_SKIP() << *why;
     std::mt19937 random(23);
     const auto perms = [&] {
         const unsigned bits = random() % 4;  // ---, r--, -w-, rw-
