@@ -68,6 +68,15 @@ bool LooksLeftOver(std::string_view Name, const TLeftoverFacts& Facts);
 // thousand files does not list them all. A leftover beyond that is still
 // found by the next conversion of its own log (see HiddenNameFor).
 constexpr std::size_t SweepBudget = 4096;
+// A folder is swept only when it has changed since this process last
+// swept it, other than by its own hand: a drop of thousands of logs into
+// one folder lists it once. One folder is remembered, which is enough: a
+// drop converts folder after folder. Now is the folder's id and the time
+// of its last change (its Size unused); nothing when that is not known.
+bool FolderUnchangedSinceSeen(const std::optional<TFileVersion>& Now);
+// Remembers the folder as it is Now: just swept, or changed by this
+// process (a replacement committed or thrown away in it).
+void NoteFolderSeen(const std::optional<TFileVersion>& Now);
 
 // Closes Handle, which is open. Only for throwing a file away: a close
 // whose result counts is part of CommitReplacement.

@@ -3,6 +3,8 @@
 // platform's calls are those of fileio-native.h.
 #include "fileio.h"
 
+#include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -60,6 +62,23 @@ std::string HiddenNameFor(std::string_view Target, unsigned Try, std::uint64_t R
 
 bool LooksLeftOver(std::string_view Name, const TLeftoverFacts& Facts) {
     return IsHiddenName(Name) && Facts.Regular && Facts.Own && Facts.Links == 1 && Facts.Unchanged >= LeftoverAge;
+}
+
+namespace {
+
+std::mutex FolderSeenLock;
+std::optional<TFileVersion> FolderSeen;
+
+}  // namespace
+
+bool FolderUnchangedSinceSeen(const std::optional<TFileVersion>& Now) {
+    const std::lock_guard<std::mutex> guard(FolderSeenLock);
+    return Now && FolderSeen == Now;
+}
+
+void NoteFolderSeen(const std::optional<TFileVersion>& Now) {
+    const std::lock_guard<std::mutex> guard(FolderSeenLock);
+    FolderSeen = Now;
 }
 
 // ---- folder ----------------------------------------------------------------

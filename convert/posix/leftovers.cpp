@@ -11,34 +11,20 @@
 
 #include <atomic>
 #include <cerrno>
-#include <mutex>
+#include <optional>
 #include <string>
 
 #include "fileio-native.h"
 
 namespace {
 
-// The folder this process looked at last and how it was then. One is
-// enough: a drop converts folder after folder.
-struct TLastSeen {
-    bool Known = false;
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    struct timespec Changed {};
-};
-std::mutex LastSeenLock;
-TLastSeen LastSeen;
-
-TLastSeen Seen(int Folder) {
+// The folder's id and last change, as the sweep remembers folders.
+std::optional<TFileVersion> Seen(int Folder) {
     struct stat info {};
     if (::fstat(Folder, &info) != 0)
-        return {};
-    return {true, info.st_dev, info.st_ino, info.st_mtim};
-}
-
-bool SameAsBefore(const TLastSeen& Now) {
-    return Now.Known && LastSeen.Known && Now.Device == LastSeen.Device && Now.Inode == LastSeen.Inode &&
-           Now.Changed.tv_sec == LastSeen.Changed.tv_sec && Now.Changed.tv_nsec == LastSeen.Changed.tv_nsec;
+        return std::nullopt;
+    return TFileVersion{{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+                        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, 0};
 }
 
 std::int64_t Nanoseconds(const struct timespec& Time) {
@@ -121,12 +107,8 @@ bool RemoveIfLeftOver(int Folder, const char* Name) {
 }
 
 void RemoveLeftovers(int Folder) {
-    const TLastSeen now = Seen(Folder);
-    {
-        const std::lock_guard<std::mutex> guard(LastSeenLock);
-        if (SameAsBefore(now))
-            return;
-    }
+    if (FolderUnchangedSinceSeen(Seen(Folder)))
+        return;
     // A folder that may be entered but not listed keeps what it holds.
     const int listing = ::openat(Folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
@@ -148,7 +130,5 @@ void RemoveLeftovers(int Folder) {
 }
 
 void NoteOwnChange(int Folder) {
-    const TLastSeen now = Seen(Folder);
-    const std::lock_guard<std::mutex> guard(LastSeenLock);
-    LastSeen = now;
+    NoteFolderSeen(Seen(Folder));
 }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "fileio-native.h"
@@ -114,29 +114,16 @@ bool IsEntryItself(HANDLE File, std::string_view Name) {
 
 // ---- the folder last swept ---------------------------------------------------
 
-// The folder this process looked at last and how it was then. One is
-// enough: a drop converts folder after folder.
-struct TLastSeen {
-    bool Known = false;
-    DWORD Volume = 0;
-    DWORD IndexHigh = 0;
-    DWORD IndexLow = 0;
-    FILETIME Written{};
-};
-std::mutex LastSeenLock;
-TLastSeen LastSeen;
-
-TLastSeen Seen(HANDLE Folder) {
+// The folder's id and last change, as the sweep remembers folders.
+std::optional<TFileVersion> Seen(HANDLE Folder) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(Folder, &info))
-        return {};
-    return {true, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, info.ftLastWriteTime};
-}
-
-bool SameAsBefore(const TLastSeen& Now) {
-    return Now.Known && LastSeen.Known && Now.Volume == LastSeen.Volume && Now.IndexHigh == LastSeen.IndexHigh &&
-           Now.IndexLow == LastSeen.IndexLow && Now.Written.dwHighDateTime == LastSeen.Written.dwHighDateTime &&
-           Now.Written.dwLowDateTime == LastSeen.Written.dwLowDateTime;
+        return std::nullopt;
+    const auto written = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime);
+    return TFileVersion{{info.dwVolumeSerialNumber,
+                         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
+                        written * 100, 0};
 }
 
 }  // namespace
@@ -196,11 +183,8 @@ bool RemoveIfLeftOver(const std::wstring& Path, std::string_view Name) {
 }
 
 void RemoveLeftovers(HANDLE Folder, const std::wstring& Path) {
-    {
-        const std::lock_guard<std::mutex> guard(LastSeenLock);
-        if (SameAsBefore(Seen(Folder)))
-            return;
-    }
+    if (FolderUnchangedSinceSeen(Seen(Folder)))
+        return;
     WIN32_FIND_DATAW entry{};
     HANDLE find = ::FindFirstFileExW(LongPathIn(Path, L"*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
                                      nullptr, FIND_FIRST_EX_LARGE_FETCH);
@@ -222,7 +206,5 @@ void RemoveLeftovers(HANDLE Folder, const std::wstring& Path) {
 }
 
 void NoteOwnChange(HANDLE Folder) {
-    const TLastSeen now = Seen(Folder);
-    const std::lock_guard<std::mutex> guard(LastSeenLock);
-    LastSeen = now;
+    NoteFolderSeen(Seen(Folder));
 }

@@ -54,15 +54,20 @@ for pair in private:600 shared:644; do
     mkdir "$dir/$name-big"
     yes "$(printf '[10:00] <Party>  Alice(1)\r\na message of some length to convert\r')" | head -c 48M \
         >"$dir/$name-big/big.txt"
-    printf 'old' >"$dir/$name-big/big.log"
-    chmod "$old" "$dir/$name-big/big.log"
-    run "$(win "$name-big")" &
-    runner=$!
     : >"$dir/seen"
-    while kill -0 "$runner" 2>/dev/null; do
-        find "$dir/$name-big" -maxdepth 1 -name '.tavimor-*' -printf '%m\n' >>"$dir/seen" 2>/dev/null || true
+    # A busy machine may let a run pass between two looks: up to three
+    # runs, until one is seen.
+    for attempt in 1 2 3; do
+        printf 'old' >"$dir/$name-big/big.log"
+        chmod "$old" "$dir/$name-big/big.log"
+        run "$(win "$name-big")" &
+        runner=$!
+        while kill -0 "$runner" 2>/dev/null; do
+            find "$dir/$name-big" -maxdepth 1 -name '.tavimor-*' -printf '%m\n' >>"$dir/seen" 2>/dev/null || true
+        done
+        wait "$runner" || true
+        [ -s "$dir/seen" ] && break
     done
-    wait "$runner" || true
     wider=$(sort -u "$dir/seen" | while read -r m; do
         [ $((8#$m & ~8#$old & 8#777)) -eq 0 ] || echo "$m"
     done)
