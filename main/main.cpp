@@ -1,16 +1,17 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <QGuiApplication>
 #include <QtGlobal>
 
 #include "application.h"
 #include "mainform.h"
-#include "quotename.h"
 #include "translate.h"
+#include "windowsystem.h"
 
 namespace {
 
@@ -19,53 +20,32 @@ namespace {
 // user down the wrong path, so it is held back until the start is over.
 std::vector<std::string> StartUpMessages;
 
-// The environment variable's value, or nullptr when it is unset or empty
-// (Qt takes an empty one as unset, too).
-const char* EnvironmentValue(const char* Name) {
-    const char* value = std::getenv(Name);
-    return value != nullptr && value[0] != '\0' ? value : nullptr;
-}
-
-// The display Qt tried: Wayland's when it was asked for, else X's, else
-// Wayland's. Nullptr when no variable names one.
-const char* DisplayTried() {
-    const char* display = EnvironmentValue("DISPLAY");
-    const char* waylandDisplay = EnvironmentValue("WAYLAND_DISPLAY");
-    const char* platform = EnvironmentValue("QT_QPA_PLATFORM");
-    if (waylandDisplay != nullptr && platform != nullptr && std::strncmp(platform, "wayland", 7) == 0)
-        return waylandDisplay;
-    return display != nullptr ? display : waylandDisplay;
-}
-
-// The one line that says why no window can open: a platform was asked for
-// that opens on no display of X or Wayland (a misspelt or missing plugin),
-// no display is named, or the one named cannot be reached.
-std::string CannotOpenWindowText() {
-    // Quoted as the command line quotes a name: a value with a line break
-    // or an escape in it must not break the line or steer the terminal.
-    if (const char* platform = EnvironmentValue("QT_QPA_PLATFORM");
-        platform != nullptr && std::strstr(platform, "xcb") == nullptr && std::strstr(platform, "wayland") == nullptr)
-        return FormatText(Translate("tavimor: cannot open the window: the platform %s cannot be used"),
-                          {QuotedName(platform)});
-    const char* display = DisplayTried();
-    if (display == nullptr)
-        return Translate("tavimor: cannot open the window: neither DISPLAY nor WAYLAND_DISPLAY is set");
-    return FormatText(Translate("tavimor: cannot open the window: the display %s cannot be reached"),
-                      {QuotedName(display)});
+void SayOneLine(const std::string& Line) {
+    std::fputs((Line + "\n").c_str(), stderr);
+    std::fflush(stderr);
 }
 
 // Qt ends the process on its own when the window system cannot be reached.
-// No box can be shown then; say why on the terminal in one line and still
-// exit with 0, like every other way out of the program.
+// No box can be shown then; say why on the terminal in one line, read off
+// what Qt said on the way, and still exit with 0, like every other way out
+// of the program.
 void HoldStartUpMessage(QtMsgType Type, const QMessageLogContext&, const QString& Message) {
-    if (Type != QtFatalMsg) {
-        StartUpMessages.push_back(Message.toLocal8Bit().toStdString());
+    StartUpMessages.push_back(Message.toLocal8Bit().toStdString());
+    if (Type != QtFatalMsg)
         return;
-    }
-    const std::string text = CannotOpenWindowText() + "\n";
-    std::fputs(text.c_str(), stderr);
-    std::fflush(stderr);
+    SayOneLine(FailedPlatformText(StartUpMessages));
     std::_Exit(0);
+}
+
+// Qt's handler, to which every message but the one repeated goes once
+// the start is over.
+QtMessageHandler QtHandler = nullptr;
+
+// The VNC server announces itself when the window is first shown, after
+// the line that already said where the window is.
+void DropRepeatedMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+    if (!SaidElsewhere(Message.toStdString()))
+        QtHandler(Type, Context, Message);
 }
 
 }  // namespace
@@ -81,12 +61,28 @@ int main(int, char** Argv) {
     char* qtArgv[] = {Argv[0] != nullptr ? Argv[0] : defaultName, nullptr};
     int qtArgc = 1;
 
-    const QtMessageHandler previous = qInstallMessageHandler(HoldStartUpMessage);
+    // Said before Qt starts: some failures Qt meets by aborting, some
+    // platforms would run on with a window that nobody can see.
+    if (const std::optional<std::string> refused = RefusedPlatformText()) {
+        SayOneLine(*refused);
+        return 0;
+    }
+    if (const std::optional<std::string> elsewhere = ElsewherePlatformText())
+        SayOneLine(*elsewhere);
+
+    QtHandler = qInstallMessageHandler(HoldStartUpMessage);
     TApplication app(qtArgc, qtArgv);
-    qInstallMessageHandler(previous);
+    qInstallMessageHandler(DropRepeatedMessage);
+    // A platform may start without a screen (a frame buffer that went
+    // away); Qt would abort at the first window.
+    if (QGuiApplication::primaryScreen() == nullptr) {
+        SayOneLine(NoScreenText());
+        return 0;
+    }
     // The start succeeded: what Qt said meanwhile is worth seeing as usual.
     for (const std::string& message : StartUpMessages)
-        std::fprintf(stderr, "%s\n", message.c_str());
+        if (!SaidElsewhere(message))
+            std::fprintf(stderr, "%s\n", message.c_str());
     StartUpMessages.clear();
 
     return app.Run([] { MainForm = new TMainForm; });
