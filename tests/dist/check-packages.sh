@@ -102,14 +102,16 @@ check "apt can meet the dependencies" apt_meets_them
 resolves_a_platform_plugin() {
   local resolved
   [[ $(dpkg-deb -f "$deb" Depends) == *qt6-qpa-plugins* ]] || return 1
+  [[ $(dpkg-deb -f "$deb" Depends) == *qt6-wayland* ]] || return 1
   resolved=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
       --no-breaks --no-replaces --no-enhances --no-pre-depends \
       $(dpkg-deb -f "$deb" Depends | sed 's/([^)]*)//g; s/|[^,]*//g; s/,/ /g') |
     grep -v '^ ' | sort -u)
   echo "  resolved without recommends: $(wc -l <<< "$resolved") packages"
-  grep -qx qt6-qpa-plugins <<< "$resolved" && grep -qx libqt6gui6 <<< "$resolved"
+  grep -qx qt6-qpa-plugins <<< "$resolved" && grep -qx qt6-wayland <<< "$resolved" \
+    && grep -qx libqt6gui6 <<< "$resolved"
 }
-check "the dependencies without recommends bring a Qt platform plugin" resolves_a_platform_plugin
+check "the dependencies without recommends bring the X and Wayland platform plugins" resolves_a_platform_plugin
 
 dpkg-deb -x "$deb" "$scratch/deb"
 usr=$scratch/deb/usr
