@@ -11,6 +11,8 @@
 #include <QFont>
 #include <QMimeData>
 #include <QPalette>
+#include <QRadioButton>
+#include <QStyle>
 
 #include "convertfile.h"
 #include "dropwalk.h"
@@ -91,24 +93,72 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
     ScrollBox->viewport()->setAutoFillBackground(false);
     ClientArea->setAutoFillBackground(false);
 
-    // Labels fit their text, whatever font stood in; a button widens only
-    // when the font and style at hand would otherwise cut its caption.
-    Label1->adjustSize();
-    Label2->adjustSize();
-    for (QAbstractButton* button : {static_cast<QAbstractButton*>(PartyAndPublic), static_cast<QAbstractButton*>(PartyOnly),
-                                    static_cast<QAbstractButton*>(PublicOnly), static_cast<QAbstractButton*>(ExceptPlSay)})
-        button->resize(std::max(button->width(), button->sizeHint().width()), button->height());
-    // Scroll bars appear as soon as the window no longer shows every control.
-    QSize extent = ClientArea->minimumSize();
-    for (const QWidget* control : ClientArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        extent = extent.expandedTo(QSize(control->geometry().right() + 1, control->geometry().bottom() + 1));
-    ClientArea->setMinimumSize(extent);
+    FitToFont();
 
     setAcceptDrops(true);
 
     // The form description says where it was designed; the window opens in
     // the top-left corner of the screen.
     move(0, 0);
+}
+
+void TMainForm::FitToFont() {
+    // The controls as the form description places them, top to bottom.
+    struct TControl {
+        QWidget* Widget;
+        QRect Designed;
+    };
+    std::vector<TControl> controls;
+    for (QWidget* control : ClientArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        controls.push_back({control, control->geometry()});
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](const TControl& A, const TControl& B) { return A.Designed.top() < B.Designed.top(); });
+
+    // Each control gets what the font at hand needs for its whole caption
+    // and keeps its designed rectangle where that is enough: labels fit
+    // their text, as they were designed to; a button only grows, as wide as
+    // its caption and indicator need and as tall as a line of the font.
+    // A control that grows down into the one below (past the designed gap,
+    // or past the designed overlap of the radio buttons) pushes it, and all
+    // below it, down by as much, so that no caption runs into the next.
+    std::vector<QRect> placed;
+    std::vector<int> captionBottoms;
+    for (const TControl& control : controls) {
+        QSize size = control.Designed.size();
+        if (auto* label = qobject_cast<QLabel*>(control.Widget)) {
+            size = label->sizeHint();
+        } else {
+            const QStyle::PixelMetric indicator = qobject_cast<QRadioButton*>(control.Widget) != nullptr
+                                                      ? QStyle::PM_ExclusiveIndicatorHeight
+                                                      : QStyle::PM_IndicatorHeight;
+            size.setWidth(std::max(size.width(), control.Widget->sizeHint().width()));
+            size.setHeight(std::max({size.height(), control.Widget->fontMetrics().height(),
+                                     control.Widget->style()->pixelMetric(indicator, nullptr, control.Widget)}));
+        }
+        // The caption is a line of the font, centred in a button, at the
+        // top of a label; it must begin below every caption above it.
+        const int line = control.Widget->fontMetrics().height();
+        const int captionOffset = qobject_cast<QLabel*>(control.Widget) != nullptr ? 0 : (size.height() - line) / 2;
+        int pushedDown = 0;
+        for (std::size_t earlier = 0; earlier < placed.size(); ++earlier) {
+            const QRect& designed = controls[earlier].Designed;
+            pushedDown = std::max(pushedDown, placed[earlier].bottom() - std::max(designed.bottom(), control.Designed.top() - 1));
+            pushedDown = std::max(pushedDown, captionBottoms[earlier] + 1 - (control.Designed.top() + captionOffset));
+        }
+        placed.emplace_back(control.Designed.topLeft() + QPoint(0, pushedDown), size);
+        captionBottoms.push_back(placed.back().top() + captionOffset + line - 1);
+        control.Widget->setGeometry(placed.back());
+    }
+
+    // The window grows only when a control would pass its edge, and then by
+    // exactly what that control needs; with a font that fits the form the
+    // window keeps its designed size. Scroll bars appear as soon as the
+    // window is made smaller than the controls.
+    QSize extent = ClientArea->minimumSize();
+    for (const QRect& rect : placed)
+        extent = extent.expandedTo(QSize(rect.right() + 1, rect.bottom() + 1));
+    ClientArea->setMinimumSize(extent);
+    resize(size().expandedTo(extent));
 }
 
 TMainForm::~TMainForm() {

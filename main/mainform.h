@@ -40,6 +40,10 @@ protected:
     // the converter.
     virtual int Convert(const TInputPath& Input, const ConversionOptions& Options, TMessageBox& Box,
                         TDropOutputs& Written);
+
+private:
+    // Sizes the controls and the window for the font that stood in.
+    void FitToFont();
 };
 
 // The one main window, set while it exists.

@@ -113,6 +113,17 @@ resolves_a_platform_plugin() {
 }
 check "the dependencies without recommends bring the X and Wayland platform plugins" resolves_a_platform_plugin
 
+# The fonts recommended are those with which the window has been seen
+# whole: each alternative is a font that tests/main/fonts.sh tries, and no
+# virtual package lets an untried font satisfy the recommendation.
+recommends_tried_fonts() {
+  local font
+  for font in $(dpkg-deb -f "$deb" Recommends | sed 's/([^)]*)//g; s/[|,]/ /g'); do
+    grep -q "^    \"$font|" "$root/tests/main/fonts.sh" || { echo "  untried: $font"; return 1; }
+  done
+}
+check "the recommended fonts are those the window was tried with" recommends_tried_fonts
+
 dpkg-deb -x "$deb" "$scratch/deb"
 usr=$scratch/deb/usr
 holds_exactly() {
