@@ -14,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QStringList>
 
 #include "quotename.h"
 #include "translate.h"
@@ -142,10 +141,11 @@ std::optional<std::string> WaylandRefusal(const TPlatform& Platform) {
 // The line for a plugin that Qt found but could not load: the loader's
 // own reason, which names the missing library.
 std::optional<std::string> UnloadablePlugin(const std::string& Name) {
-    const QString file = IsWayland(Name) ? QStringLiteral("libq%1.so").arg(Name == "wayland" ? QStringLiteral("wayland-generic") : QString::fromStdString(Name))
-                                         : QStringLiteral("libq%1.so").arg(QString::fromStdString(Name));
     if (QCoreApplication::instance() == nullptr)
         return std::nullopt;
+    // Qt's plugins are named after their platform, but for Wayland's.
+    const QString file = QStringLiteral("libq%1.so").arg(Name == "wayland" ? QStringLiteral("wayland-generic")
+                                                                            : QString::fromStdString(Name));
     for (const QString& folder : QCoreApplication::libraryPaths()) {
         const QString path = folder + QStringLiteral("/platforms/") + file;
         if (!QFileInfo::exists(path))
