@@ -128,7 +128,7 @@ dist: deps-dist
 # packages' headers and listings is shown.
 REPRO_DIR ?= $(CURDIR)/build-repro
 test-reproducible: dist
-	scripts/dist-elsewhere $(REPRO_DIR) $(REPRO_DIR)-dist $(JOBS)
+	scripts/dist-elsewhere $(REPRO_DIR) $(REPRO_DIR)-dist $(JOBS) $(SOURCE_GIT)
 	@diff -u dist/SHA256SUMS $(REPRO_DIR)-dist/SHA256SUMS || { \
 	    diff -u <(dpkg-deb -I dist/tavimor_*.deb; dpkg-deb -c dist/tavimor_*.deb) \
 	            <(dpkg-deb -I $(REPRO_DIR)-dist/tavimor_*.deb; dpkg-deb -c $(REPRO_DIR)-dist/tavimor_*.deb); \
