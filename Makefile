@@ -92,10 +92,10 @@ fuzz: deps
 # new warning would turn into a failed rebuild), and the zip of the Windows
 # programs. Neither builds the tests. Both are reproducible: the time is the
 # newest changelog entry's, the build's folder is mapped away, the PE
-# headers carry no time, and both builds start from scratch; dist/SHA256SUMS
-# lists them.
-# The source archive is made from this repository's HEAD; the copy that
-# test-reproducible builds names the repository it was copied from.
+# headers carry no time, and both builds start from scratch. Beside them
+# the source archive, made from this repository's HEAD (the copy that
+# test-reproducible builds names the repository it was copied from).
+# dist/SHA256SUMS lists all three.
 SOURCE_GIT ?= $(CURDIR)
 VERSION = $(shell dpkg-parsechangelog -l packaging/changelog -S Version)
 dist: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
