@@ -6,10 +6,14 @@ BENCH_BUILD ?= build-bench
 WINDOWS_BUILD ?= build-windows
 DIST_BUILD ?= build-dist
 DIST_WINDOWS_BUILD ?= build-dist-windows
+GENERATOR_BUILD ?= build-make
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
+# bash with pipefail: a test run piped into tee fails with the tests.
+SHELL := /bin/bash
+.SHELLFLAGS := -o pipefail -c
 
-.PHONY: all deps deps-windows deps-dist build run test test-plain test-windows test-windows-e2e test-sanitize test-dist test-reproducible fuzz bench install windows dist clean
+.PHONY: all deps deps-windows deps-dist build run test test-plain test-generator test-windows test-windows-e2e test-sanitize test-dist test-reproducible fuzz bench install windows dist clean
 
 all: build
 
@@ -29,10 +33,23 @@ build: deps
 run: build
 	$(BUILD)/main/tavimor
 
-test: test-plain test-windows test-windows-e2e fuzz test-sanitize test-dist
+test: test-plain test-generator test-windows test-windows-e2e fuzz test-sanitize test-dist
 
+# As root every test runs: one that skips here (a test that needs root,
+# mounts or a display says why it skips) fails the target.
 test-plain: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) | tee ctest.log
+	@if [ "$$(id -u)" -eq 0 ] && grep -q '(Skipped)$$' $(BUILD)/ctest.log; then \
+	    echo "test-plain: tests skipped although run as root:" >&2; grep '(Skipped)$$' $(BUILD)/ctest.log >&2; exit 1; fi
+
+# The build as a distribution's build daemon makes it: CMake's default
+# generator (Unix Makefiles; every other target uses Ninja, which makes
+# output folders that Make does not), installed with DESTDIR, and the
+# suite run by an ordinary user without a network. Run as root, it is all
+# done as nobody, in a build folder of nobody's. Without the benchmarks,
+# which the generator does not touch otherwise.
+test-generator: deps
+	scripts/test-as-packager $(GENERATOR_BUILD) $(JOBS)
 
 # The core, the walk and tavimor-convert.exe for 64-bit Windows, cross-built
 # with MinGW-w64 into $(WINDOWS_BUILD)/bin, linked statically.
@@ -76,8 +93,12 @@ fuzz: deps
 # new warning would turn into a failed rebuild), and the zip of the Windows
 # programs. Neither builds the tests. Both are reproducible: the time is the
 # newest changelog entry's, the build's folder is mapped away, the PE
-# headers carry no time, and both builds start from scratch; dist/SHA256SUMS
-# lists them.
+# headers carry no time, and both builds start from scratch. Beside them
+# the source archive, made from this repository's HEAD (the copy that
+# test-reproducible builds names the repository it was copied from).
+# dist/SHA256SUMS lists all three.
+SOURCE_GIT ?= $(CURDIR)
+VERSION = $(shell dpkg-parsechangelog -l packaging/changelog -S Version)
 dist: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 dist: export TZ = UTC0
 dist: export SOURCE_DATE_EPOCH = $(shell dpkg-parsechangelog -l packaging/changelog -S Timestamp)
@@ -90,25 +111,32 @@ dist: deps-dist
 	    "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	    "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build $(DIST_BUILD) -j $(JOBS)
-	rm -f dist/tavimor_*.deb dist/tavimor-*-windows-x64.zip dist/SHA256SUMS
+	rm -f dist/tavimor_*.deb dist/tavimor-*-windows-x64.zip dist/tavimor-*.tar.gz dist/SHA256SUMS
 	cd $(DIST_BUILD) && cpack
 	cmake -S . -B $(DIST_WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	    -DCMAKE_BUILD_TYPE=Release -DTAVIMOR_TESTS=OFF -DTAVIMOR_WERROR=OFF \
 	    "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=$(CURDIR)=."
 	cmake --build $(DIST_WINDOWS_BUILD) -j $(JOBS)
 	cd $(DIST_WINDOWS_BUILD) && fakeroot cpack
-	cd dist && sha256sum tavimor_*.deb tavimor-*-windows-x64.zip > SHA256SUMS
+	scripts/source-archive $(SOURCE_GIT) tavimor-$(VERSION) dist/tavimor-$(VERSION).tar.gz
+	cd dist && sha256sum tavimor_*.deb tavimor-*-windows-x64.zip tavimor-$(VERSION).tar.gz > SHA256SUMS
 
-# make dist again from a copy of the source in another folder, at another
-# time, and the same SHA-256 for both packages. Only the packages' own
-# builds are made there, without the tests: it adds about one make dist.
+# make dist again from a copy of the source on another file system (a
+# tmpfs mounted for it: another order of folder entries, other block
+# counts), at another path and another time, and the same SHA-256 for
+# every package. Only the packages' own builds are made there, without the
+# tests: it adds about one make dist. On a difference, what differs in the
+# packages' headers and listings is shown.
 REPRO_DIR ?= $(CURDIR)/build-repro
 test-reproducible: dist
-	rm -rf $(REPRO_DIR) && mkdir -p $(REPRO_DIR)/source
-	tar -c --exclude=./.git --exclude='./build*' --exclude=./dist . | tar -x -C $(REPRO_DIR)/source
-	$(MAKE) -C $(REPRO_DIR)/source dist JOBS=$(JOBS)
-	diff -u dist/SHA256SUMS $(REPRO_DIR)/source/dist/SHA256SUMS
-	@echo "both packages are the same, byte for byte:" && cat dist/SHA256SUMS
+	scripts/dist-elsewhere $(REPRO_DIR) $(REPRO_DIR)-dist $(JOBS) $(SOURCE_GIT)
+	@diff -u dist/SHA256SUMS $(REPRO_DIR)-dist/SHA256SUMS || { \
+	    diff -u <(dpkg-deb -I dist/tavimor_*.deb; dpkg-deb -c dist/tavimor_*.deb) \
+	            <(dpkg-deb -I $(REPRO_DIR)-dist/tavimor_*.deb; dpkg-deb -c $(REPRO_DIR)-dist/tavimor_*.deb); \
+	    diff -u <(zipinfo -v dist/tavimor-*-windows-x64.zip) <(zipinfo -v $(REPRO_DIR)-dist/tavimor-*-windows-x64.zip); \
+	    diff -u <(tar -tvzf dist/tavimor-*.tar.gz) <(tar -tvzf $(REPRO_DIR)-dist/tavimor-*.tar.gz); \
+	    exit 1; }
+	@echo "every package is the same, byte for byte:" && cat dist/SHA256SUMS
 
 # The packages as a user meets them: lintian, the desktop entry, the
 # AppStream metadata and the manual pages checked on what the .deb
@@ -127,4 +155,4 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(DIST_BUILD) $(DIST_WINDOWS_BUILD) $(REPRO_DIR) dist
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(DIST_BUILD) $(DIST_WINDOWS_BUILD) $(GENERATOR_BUILD) $(REPRO_DIR) $(REPRO_DIR)-dist dist

@@ -11,6 +11,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 version=$(dpkg-parsechangelog -l "$root/packaging/changelog" -S Version)
 deb=$dist/tavimor_${version}_amd64.deb
 zip=$dist/tavimor-${version}-windows-x64.zip
+source_archive=$dist/tavimor-${version}.tar.gz
 app_id=org.example.tavimor
 
 scratch=$(mktemp -d)
@@ -28,10 +29,18 @@ check() {
   fi
 }
 
-for package in "$deb" "$zip"; do
+for package in "$deb" "$zip" "$source_archive"; do
   [ -f "$package" ] || { echo "FAIL: no $package (run make dist)" >&2; exit 1; }
   echo "$(basename "$package"): $(stat -c %s "$package") bytes"
 done
+
+sums_hold() {
+  (cd "$dist" &&
+    [ "$(awk '{print $2}' SHA256SUMS | LC_ALL=C sort)" = \
+      "$(printf '%s\n' "$(basename "$deb")" "$(basename "$zip")" "$(basename "$source_archive")" | LC_ALL=C sort)" ] &&
+    sha256sum --quiet -c SHA256SUMS)
+}
+check "SHA256SUMS lists the three packages, and their sums hold" sums_hold
 
 # A log whose names and messages hold Shift-JIS bytes, 0x5C among them,
 # which must come through untouched, and what the default options make
@@ -73,6 +82,7 @@ dated_by_the_changelog() {
     for member in control.tar.gz data.tar.gz; do
       ar p "$deb" "$member" | tar -tvz --full-time --utc | awk '{print $4, $5}'
     done
+    tar -tvzf "$source_archive" --full-time --utc | awk '{print $4, $5}'
     TZ=UTC0 zipinfo -T "$zip" | awk '/^[-d]/ {print $7}' |
       sed -E 's/^([0-9]{4})([0-9]{2})([0-9]{2})\.([0-9]{2})([0-9]{2})([0-9]{2})$/\1-\2-\3 \4:\5:\6/'
   } | sort -u)
@@ -80,7 +90,7 @@ dated_by_the_changelog() {
   # ar keeps minutes only.
   [ "$times" = "$(printf '%s\n' "${release_time%:*}:00" "$release_time" | sort -u)" ]
 }
-check "every member and entry of both packages is dated $release_time UTC" dated_by_the_changelog
+check "every member and entry of the packages is dated $release_time UTC" dated_by_the_changelog
 
 # Read off the programs: the Qt widgets, C++ and C libraries, with versions.
 computed_depends() {
@@ -151,6 +161,18 @@ holds_exactly() {
 EOT
 }
 check "the package holds exactly its files" holds_exactly
+
+# Installed-Size as dpkg-gencontrol reckons it, from what the files hold
+# (a file or link ceil(size / 1024), any other entry 1), not from the
+# blocks they took on the file system the package was built on.
+installed_size_from_the_files() {
+  local reckoned
+  reckoned=$(find "$scratch/deb" -printf '%y %s\n' |
+    awk '$1 == "f" || $1 == "l" { kib += int(($2 + 1023) / 1024); next } { kib += 1 } END { print kib }')
+  echo "  Installed-Size: $(dpkg-deb -f "$deb" Installed-Size), reckoned from the files: $reckoned"
+  [ "$(dpkg-deb -f "$deb" Installed-Size)" = "$reckoned" ]
+}
+check "Installed-Size is reckoned from the files' sizes" installed_size_from_the_files
 
 # desktop-file-validate prints hints as well as errors: silence is a pass.
 says_nothing() {
@@ -240,6 +262,14 @@ zip_holds_exactly() {
     diff -u - <(printf '%s\n' "$zip_folder"/{README.txt,tavimor-convert.exe,tavimor.exe})
 }
 check "the zip holds exactly the three files, in one folder named like it" zip_holds_exactly
+# In the order of their names, not in the one a folder of the build
+# machine happened to list them in.
+zip_sorted() {
+  local members
+  members=$(cmake -E tar tf "$zip")
+  [ "$members" = "$(LC_ALL=C sort <<< "$members")" ]
+}
+check "the zip's members are sorted by name" zip_sorted
 
 mkdir "$scratch/unzipped"
 (cd "$scratch/unzipped" && cmake -E tar xf "$zip")
@@ -292,6 +322,27 @@ check "tavimor-convert.exe from the zip speaks Japanese under Wine in ja_JP.UTF-
   usage_under ja_JP.UTF-8 "$japanese_usage" "$root/scripts/wine-run" "$wineprefix" "$win/tavimor-convert.exe"
 check "tavimor-convert.exe from the zip speaks English under Wine in C.UTF-8" \
   usage_under C.UTF-8 "$english_usage" "$root/scripts/wine-run" "$wineprefix" "$win/tavimor-convert.exe"
+
+# --- The source archive ------------------------------------------------
+
+# What git holds at HEAD, in one folder named like the archive, sorted,
+# owned by root, and a gzip that records no name and no time.
+source_listing=$(tar -tvzf "$source_archive" --numeric-owner)
+source_names=$(tar -tzf "$source_archive")
+# (tar writes a folder's name with a slash, which it was not sorted with.)
+check "the source archive's entries are sorted by name" \
+  test "$(sed 's|/$||' <<< "$source_names")" = "$(sed 's|/$||' <<< "$source_names" | LC_ALL=C sort)"
+check "the source archive's entries are owned by 0:0" \
+  test -z "$(awk '$2 != "0/0"' <<< "$source_listing")"
+check "the source archive's gzip header has no name and no time" \
+  test "$(head -c 8 "$source_archive" | od -An -tx1 | tr -d ' \n')" = 1f8b080000000000
+if git -C "$root" rev-parse --verify -q HEAD > /dev/null; then
+  holds_what_git_holds() {
+    git -C "$root" ls-tree -r --name-only HEAD | sed "s|^|tavimor-$version/|" | LC_ALL=C sort |
+      diff -u - <(grep -v '/$' <<< "$source_names")
+  }
+  check "the source archive holds the files of HEAD" holds_what_git_holds
+fi
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "${#failed[@]} package checks failed:" >&2

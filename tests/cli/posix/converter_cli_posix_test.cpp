@@ -54,23 +54,25 @@ TEST_F(ConverterCliPosix, FileSizeLimitFailsOneFileNotTheRun) {
     EXPECT_EQ(NamesIn(Dir.Path), (std::set<std::string>{"big.log", "big.txt", "small.log", "small.txt"}));
 }
 
-// Permissions stop an ordinary user only, so this runs as one.
+// Permissions stop an ordinary user only, so this runs as one: nobody when
+// the suite runs as root, else the user who runs it, who owns the scene. So
+// every mode below shuts out the owner as well as everyone else.
 TEST_F(ConverterCliPosix, PermissionFailuresAreReported) {
     OpenToEveryone(Dir.Path);
-    const auto readAndEnter = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    const auto enterOnly = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    const auto readAndEnter = enterOnly | fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
     const std::string readOnly = Dir.Folder("read-only");
     Dir.File("read-only/a.txt", ChatLog);
     fs::permissions(readOnly, readAndEnter);
     const std::string secret = Dir.File("secret.txt", ChatLog);
-    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(secret, fs::perms::none);
     const std::string closed = Dir.Folder("closed");
     const std::string hidden = Dir.File("closed/inside.txt", ChatLog);
-    fs::permissions(closed, fs::perms::owner_all);
+    fs::permissions(closed, fs::perms::none);
     // Entered but not listed: nothing in it can be found.
     const std::string locked = Dir.Folder("locked");
     Dir.File("locked/b.txt", ChatLog);
-    fs::permissions(locked, fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(locked, enterOnly);
 
     std::optional<TToolRun> run = RunToolAs({readOnly, secret, hidden, locked}, Dir.Path);
     if (!run)
