@@ -8,17 +8,7 @@
 set -uo pipefail
 
 TAVIMOR=$1
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
-    wait 2> /dev/null
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-# A runtime folder as a session has one (libwayland and Qt want it private).
-run=$scratch/run
-mkdir -m 700 "$run"
+. "$(dirname "$0")/scratch-lib.sh"
 
 # An X display number nothing listens on: no socket and no lock file.
 free=99

@@ -17,16 +17,7 @@ for tool in weston weston-screenshooter convert; do
     fi
 done
 
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
-    wait 2> /dev/null
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-run=$scratch/run
-mkdir -m 700 "$run"
+. "$(dirname "$0")/scratch-lib.sh"
 
 # A plain background and no panel (whose clock would change between two
 # screenshots): what differs is the window.
