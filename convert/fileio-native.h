@@ -37,9 +37,10 @@ constexpr unsigned HiddenTries = 16;
 // The first tries are Target's own names (a hash of Target and the try's
 // number), the same in every run and on every platform: a run finds a
 // killed run's file for the same log where it would put its own, without
-// listing the folder. The later tries are made from Random, in case
-// another user holds all of those.
-std::string HiddenNameFor(std::string_view Target, unsigned Try, std::uint64_t Random);
+// listing the folder. The later tries are made from what Random gives, in
+// case another user holds all of those; it is called for those alone, as
+// a replacement seldom needs them.
+std::string HiddenNameFor(std::string_view Target, unsigned Try, std::uint64_t (*Random)());
 
 // What a run knows of an entry with a hidden name before it opens it.
 struct TLeftoverFacts {

@@ -53,9 +53,9 @@ std::uint64_t NameHash(std::string_view Name) {
 
 }  // namespace
 
-std::string HiddenNameFor(std::string_view Target, unsigned Try, std::uint64_t Random) {
+std::string HiddenNameFor(std::string_view Target, unsigned Try, std::uint64_t (*Random)()) {
     if (Try >= TargetTries)
-        return HiddenNameFrom(Random);
+        return HiddenNameFrom(Random());
     // Ten digits of the name's hash, two of the try.
     return HiddenNameFrom((NameHash(Target) << 8) | Try);
 }

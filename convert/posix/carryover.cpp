@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "fileinfo.h"
+
 namespace {
 
 constexpr unsigned Read = 4, Write = 2, Execute = 1, All = Read | Write | Execute;
@@ -63,7 +65,7 @@ public:
         }
         // The name may have been given to another file since it was looked
         // at: that one's ACL is not what the user set for this one.
-        Same = now.st_dev == Old.st_dev && now.st_ino == Old.st_ino;
+        Same = IdOf(now) == IdOf(Old);
         Readable = Same && (!PathOnly || ::access(Path.c_str(), F_OK) == 0);
     }
     ~TSource() {

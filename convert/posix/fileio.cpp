@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "carryover.h"
+#include "fileinfo.h"
 #include "filename.h"
 #include "fileio-native.h"
 #include "hiddenfiles.h"
@@ -22,15 +23,6 @@ std::error_code ErrnoError(int Number) { return {Number, std::system_category()}
 std::error_code LastErrno() { return ErrnoError(errno); }
 
 int Descriptor(std::intptr_t Handle) { return static_cast<int>(Handle); }
-
-TFileId IdOf(const struct stat& Info) {
-    return {static_cast<std::uint64_t>(Info.st_dev), static_cast<std::uint64_t>(Info.st_ino)};
-}
-
-TFileVersion VersionOf(const struct stat& Info) {
-    return {IdOf(Info), static_cast<std::int64_t>(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec,
-            static_cast<std::uint64_t>(Info.st_size)};
-}
 
 // ---- Linux's own calls -------------------------------------------------------
 // Unnamed files (O_TMPFILE), naming one through AT_EMPTY_PATH or /proc,
@@ -146,7 +138,7 @@ std::intptr_t OpenRegularFile(int Folder, const char* Name, TFileId& Id, std::ui
 template <class TOpen>
 bool NameHidden(int Folder, TReplacementState& State, std::error_code& Error, TOpen Open) {
     for (unsigned attempt = 0; attempt < HiddenTries; ++attempt) {
-        const std::string hidden = HiddenNameFor(State.Name, attempt, RandomBits());
+        const std::string hidden = HiddenNameFor(State.Name, attempt, RandomBits);
         for (bool first : {true, false}) {
             {
                 THoldEndingSignals hold;
@@ -322,7 +314,8 @@ std::error_code CommitReplacement(std::intptr_t& Handle, std::intptr_t Folder, b
     const int fd = Descriptor(Handle);
     const int folder = Descriptor(Folder);
     struct stat info {};
-    if (::fstat(fd, &info) == 0)
+    const bool known = ::fstat(fd, &info) == 0;
+    if (known)
         Committed = VersionOf(info);
     std::error_code error;
     if (State.Hidden.empty()) {
@@ -343,8 +336,6 @@ std::error_code CommitReplacement(std::intptr_t& Handle, std::intptr_t Folder, b
     // the disk (NFS, quotas): it must come before the old file is given up.
     // The hidden file stays locked through a second descriptor until it is
     // renamed, so that no other run takes it for a killed run's.
-    struct stat own {};
-    const bool known = ::fstat(fd, &own) == 0;
     State.Lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     Handle = -1;
     if (::close(fd) != 0)
@@ -355,7 +346,7 @@ std::error_code CommitReplacement(std::intptr_t& Handle, std::intptr_t Folder, b
     // and another made a file of that name meanwhile.
     struct stat named {};
     if (!known || ::fstatat(folder, State.Hidden.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        own.st_dev != named.st_dev || own.st_ino != named.st_ino)
+        IdOf(named) != IdOf(info))
         return ErrnoError(ESTALE);
     if (::renameat(folder, State.Hidden.c_str(), folder, State.Name.c_str()) != 0)
         return LastErrno();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "fileinfo.h"
 #include "fileio-native.h"
 
 namespace {
@@ -23,12 +24,7 @@ std::optional<TFileVersion> Seen(int Folder) {
     struct stat info {};
     if (::fstat(Folder, &info) != 0)
         return std::nullopt;
-    return TFileVersion{{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
-                        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, 0};
-}
-
-std::int64_t Nanoseconds(const struct timespec& Time) {
-    return static_cast<std::int64_t>(Time.tv_sec) * 1000000000 + Time.tv_nsec;
+    return VersionOf(info);
 }
 
 TLeftoverFacts FactsOf(const struct stat& Info) {
@@ -38,7 +34,7 @@ TLeftoverFacts FactsOf(const struct stat& Info) {
             Nanoseconds(now) - Nanoseconds(Info.st_mtim)};
 }
 
-bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
+bool SameFile(const struct stat& A, const struct stat& B) { return IdOf(A) == IdOf(B); }
 
 // Renames From to To in Folder unless To exists. Where the file system
 // cannot refuse in the same step (RENAME_NOREPLACE is Linux's, and not

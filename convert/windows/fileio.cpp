@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "filename.h"
+#include "fileinfo.h"
 #include "fileio-native.h"
 #include "hiddenfiles.h"
 #include "widepath.h"
@@ -30,22 +31,6 @@ std::error_code WindowsError(DWORD Number) { return {static_cast<int>(Number), s
 std::error_code SystemError() {
     const DWORD error = ::GetLastError();
     return WindowsError(error == 0 ? ERROR_GEN_FAILURE : error);
-}
-
-// FILETIME counts 100 ns steps since 1601; only differences matter here.
-std::int64_t Nanoseconds(FILETIME Time) {
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(Time.dwHighDateTime) << 32) | Time.dwLowDateTime) *
-           100;
-}
-
-TFileId IdOf(const BY_HANDLE_FILE_INFORMATION& Info) {
-    return {Info.dwVolumeSerialNumber,
-            (static_cast<std::uint64_t>(Info.nFileIndexHigh) << 32) | Info.nFileIndexLow};
-}
-
-TFileVersion VersionOf(const BY_HANDLE_FILE_INFORMATION& Info) {
-    return {IdOf(Info), Nanoseconds(Info.ftLastWriteTime),
-            (static_cast<std::uint64_t>(Info.nFileSizeHigh) << 32) | Info.nFileSizeLow};
 }
 
 // What every other program may go on doing with a file while it is open
@@ -494,7 +479,7 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
     // names someone holds, ends the attempt with the last error.
     DWORD error = ERROR_FILE_EXISTS;
     for (unsigned attempt = 0; attempt < HiddenTries; ++attempt) {
-        const std::string hiddenName = HiddenNameFor(Name, attempt, HiddenRandom());
+        const std::string hiddenName = HiddenNameFor(Name, attempt, HiddenRandom);
         // ASCII only: each byte is its own UTF-16 unit.
         const std::wstring hidden = LongPathIn(folder, std::wstring(hiddenName.begin(), hiddenName.end()));
         HANDLE file = CreateHidden(hidden, access);

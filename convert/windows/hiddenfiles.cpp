@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "fileinfo.h"
 #include "fileio-native.h"
 #include "widepath.h"
 
@@ -29,17 +30,12 @@ std::atomic<THiddenRandom> RandomSource{nullptr};
 
 // ---- what an entry is -------------------------------------------------------
 
-// 100 ns steps since Time, negative for a time to come.
-std::int64_t StepsSince(FILETIME Time) {
+// Nanoseconds since Time, negative for a time to come.
+std::int64_t NanosecondsSince(FILETIME Time) {
     FILETIME now{};
     ::GetSystemTimeAsFileTime(&now);
-    const auto steps = [](FILETIME T) {
-        return static_cast<std::int64_t>((static_cast<std::uint64_t>(T.dwHighDateTime) << 32) | T.dwLowDateTime);
-    };
-    return steps(now) - steps(Time);
+    return Nanoseconds(now) - Nanoseconds(Time);
 }
-
-std::int64_t NanosecondsSince(FILETIME Time) { return StepsSince(Time) * 100; }
 
 // The SID of the user this process runs as, read once.
 const std::vector<unsigned char>& ProcessUser() {
@@ -119,11 +115,7 @@ std::optional<TFileVersion> Seen(HANDLE Folder) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(Folder, &info))
         return std::nullopt;
-    const auto written = static_cast<std::int64_t>(
-        (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime);
-    return TFileVersion{{info.dwVolumeSerialNumber,
-                         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
-                        written * 100, 0};
+    return VersionOf(info);
 }
 
 }  // namespace

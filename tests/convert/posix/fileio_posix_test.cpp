@@ -424,16 +424,16 @@ TEST(ReplacementOnPosix, TakesBackItsOwnLogsLeftover) {
     }
     struct stat before {};
     ASSERT_EQ(::stat(dir.Path.c_str(), &before), 0);
-    const std::string leftover = dir.File(HiddenNameFor("out.log", 0, 0), "a killed run's");
+    const std::string leftover = dir.File(HiddenNameFor("out.log", 0, nullptr), "a killed run's");
     Age(leftover, TwoDays);
-    const std::string live = dir.File(HiddenNameFor("out.log", 1, 0), "a live run's");
+    const std::string live = dir.File(HiddenNameFor("out.log", 1, nullptr), "a live run's");
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, dir.Path.c_str(), times, 0), 0);
 
     TReplacement second(dir / "out.log");
     WriteText(second, "second");
     EXPECT_TRUE(second.Commit());
-    EXPECT_EQ(NamesIn(dir.Path), (TNames{"out.log", HiddenNameFor("out.log", 1, 0)}));
+    EXPECT_EQ(NamesIn(dir.Path), (TNames{"out.log", HiddenNameFor("out.log", 1, nullptr)}));
     EXPECT_EQ(ReadBytes(dir / "out.log"), "second");
 }
 

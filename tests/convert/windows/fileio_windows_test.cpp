@@ -295,7 +295,7 @@ TEST(LeftoversOnWindows, UnchangedFolderIsNotSweptAgainButATargetsOwnNameIsFreed
     }
     // Two leftovers appear, and the folder looks as it did when swept.
     const std::string stray = HiddenNameFrom(0x5742A7);
-    const std::string ownName = HiddenNameFor("second.log", 0, 0);
+    const std::string ownName = HiddenNameFor("second.log", 0, nullptr);
     for (const std::string& name : {stray, ownName}) {
         dir.File(name, "a killed run's copy");
         SetWrittenAgo(dir / name, 48 * Hour);
@@ -332,7 +332,7 @@ TEST(ReplacementOnWindows, HiddenNamesTakenByLiveRunsAreBounded) {
     const std::string randomName = HiddenNameFrom(TFixedRandom::Value);
     TNames every;
     for (unsigned attempt = 0; attempt < HiddenTries; ++attempt)
-        every.insert(HiddenNameFor("out.log", attempt, TFixedRandom::Value));
+        every.insert(HiddenNameFor("out.log", attempt, HiddenRandom));
     TNames targetsOwn = every;
     targetsOwn.erase(randomName);
     for (const bool allTaken : {false, true}) {
