@@ -4,15 +4,20 @@
 
 #include <algorithm>
 #include <climits>
+#include <stdexcept>
 
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFont>
+#include <QLabel>
 #include <QMimeData>
 #include <QPalette>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyle>
+#include <QVBoxLayout>
 
 #include "convertfile.h"
 #include "dropwalk.h"
@@ -23,12 +28,10 @@ TMainForm* MainForm = nullptr;
 
 namespace {
 
-// The captions were laid out for this Japanese proportional gothic at 12
-// pixels; where it is missing, families of the same metrics stand in.
-const QString FormFontFamily = QStringLiteral("ＭＳ Ｐゴシック");
-
+// The captions were laid out for the design's Japanese proportional
+// gothic; where it is missing, families of the same metrics stand in.
 void InstallFontSubstitutes() {
-    QFont::insertSubstitutions(FormFontFamily, {
+    QFont::insertSubstitutions(QString::fromUtf8(FormFontFace), {
         QStringLiteral("MS PGothic"),
         QStringLiteral("IPAPGothic"),
         QStringLiteral("IPA Pゴシック"),
@@ -74,16 +77,67 @@ void AcceptCopy(TEvent* Event) {
     }
 }
 
+QRect Rect(const TPixelRect& Bounds) {
+    return QRect(Bounds.Left, Bounds.Top, Bounds.Width, Bounds.Height);
+}
+
+// One control as its row designs it, named as the row is. Radio buttons
+// with one parent exclude each other by themselves, and a button's
+// caption needs no escaping: no caption holds an ASCII ampersand.
+QWidget* MakeControl(const TControlDesign& Design, QWidget* Parent) {
+    const QString caption = QString::fromUtf8(Design.Caption);
+    QWidget* made = nullptr;
+    switch (Design.Kind) {
+    case TControlKind::Label: {
+        auto* label = new QLabel(caption, Parent);
+        label->setTextFormat(Qt::PlainText);
+        made = label;
+        break;
+    }
+    case TControlKind::RadioButton: {
+        auto* radio = new QRadioButton(caption, Parent);
+        radio->setChecked(Design.Checked);
+        made = radio;
+        break;
+    }
+    case TControlKind::CheckBox: {
+        auto* box = new QCheckBox(caption, Parent);
+        box->setChecked(Design.Checked);
+        made = box;
+        break;
+    }
+    }
+    made->setObjectName(QString::fromUtf8(Design.Name));
+    made->setGeometry(Rect(Design.Bounds));
+    return made;
+}
+
 }  // namespace
 
 TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
-    setupUi(this);
-    // The version is the build's, not the form description's.
-    Label2->setText(QStringLiteral("Ver " TAVIMOR_VERSION));
+    setObjectName(QStringLiteral("TMainForm"));
+    setWindowTitle(QString::fromUtf8(FormCaption));
+    resize(FormClientSize.Width, FormClientSize.Height);
+
+    auto* formLayout = new QVBoxLayout(this);
+    formLayout->setSpacing(0);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    ScrollBox = new QScrollArea(this);
+    ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
+    ScrollBox->setFocusPolicy(Qt::NoFocus);
+    ScrollBox->setFrameShape(QFrame::NoFrame);
+    ScrollBox->setWidgetResizable(true);
+    ClientArea = new QWidget;
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    // Made in the design's order, which Tab then follows.
+    for (std::size_t row = 0; row < FormControls.size(); ++row)
+        Controls[row] = MakeControl(FormControls[row], ClientArea);
+    ScrollBox->setWidget(ClientArea);
+    formLayout->addWidget(ScrollBox);
 
     InstallFontSubstitutes();
-    QFont formFont(FormFontFamily);
-    formFont.setPixelSize(12);
+    QFont formFont(QString::fromUtf8(FormFontFace));
+    formFont.setPixelSize(FormFontPixels);
     setFont(formFont);
 
     QPalette colours = palette();
@@ -97,20 +151,18 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent) {
 
     setAcceptDrops(true);
 
-    // The form description says where it was designed; the window opens in
-    // the top-left corner of the screen.
-    move(0, 0);
+    move(FormPosition.Left, FormPosition.Top);
 }
 
 void TMainForm::FitToFont() {
-    // The controls as the form description places them, top to bottom.
+    // The controls as the design places them, top to bottom.
     struct TControl {
         QWidget* Widget;
         QRect Designed;
     };
     std::vector<TControl> controls;
-    for (QWidget* control : ClientArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        controls.push_back({control, control->geometry()});
+    for (std::size_t row = 0; row < FormControls.size(); ++row)
+        controls.push_back({Controls[row], Rect(FormControls[row].Bounds)});
     std::stable_sort(controls.begin(), controls.end(),
                      [](const TControl& A, const TControl& B) { return A.Designed.top() < B.Designed.top(); });
 
@@ -153,10 +205,11 @@ void TMainForm::FitToFont() {
     // The window grows only when a control would pass its edge, and then by
     // exactly what that control needs; with a font that fits the form the
     // window keeps its designed size. Scroll bars appear as soon as the
-    // window is made smaller than the controls.
-    QSize extent = ClientArea->minimumSize();
-    for (const QRect& rect : placed)
-        extent = extent.expandedTo(QSize(rect.right() + 1, rect.bottom() + 1));
+    // window is made smaller than the controls, as designed or as placed.
+    QSize extent;
+    for (std::size_t row = 0; row < controls.size(); ++row)
+        for (const QRect& rect : {controls[row].Designed, placed[row]})
+            extent = extent.expandedTo(QSize(rect.right() + 1, rect.bottom() + 1));
     ClientArea->setMinimumSize(extent);
     resize(size().expandedTo(extent));
 }
@@ -168,11 +221,19 @@ TMainForm::~TMainForm() {
 
 ConversionOptions TMainForm::ReadOptions() const {
     ConversionOptions options;
-    options.PartyAndPublic = PartyAndPublic->isChecked();
-    options.PartyOnly = PartyOnly->isChecked();
-    options.PublicOnly = PublicOnly->isChecked();
-    options.ExceptPlSay = ExceptPlSay->isChecked();
+    options.PartyAndPublic = IsChecked("PartyAndPublic");
+    options.PartyOnly = IsChecked("PartyOnly");
+    options.PublicOnly = IsChecked("PublicOnly");
+    options.ExceptPlSay = IsChecked("ExceptPlSay");
     return options;
+}
+
+bool TMainForm::IsChecked(std::string_view ControlName) const {
+    const std::size_t row = RowOf(ControlName);
+    auto* button = row < Controls.size() ? qobject_cast<const QAbstractButton*>(Controls[row]) : nullptr;
+    if (button == nullptr)
+        throw std::logic_error("the form has no button " + std::string(ControlName));
+    return button->isChecked();
 }
 
 void TMainForm::DropFiles(const std::vector<std::string>& Paths) {

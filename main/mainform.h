@@ -1,21 +1,24 @@
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QWidget>
 
 #include "conversionoptions.h"
-#include "ui_mainform.h"
+#include "formdesign.h"
 
+class QScrollArea;
 class TDropOutputs;
 struct TInputPath;
 class TMessageBox;
 
 // The program's only window: a drop target with the option controls that
-// every conversion reads. The controls are fields of the form itself,
-// built from mainform.ui.
-class TMainForm : public QWidget, public Ui::TMainForm {
+// every conversion reads. Its controls are made from the form's design,
+// each named as its row there.
+class TMainForm : public QWidget {
     Q_OBJECT
 
 public:
@@ -42,8 +45,17 @@ protected:
                         TDropOutputs& Written);
 
 private:
+    // Whether the button of that name in the design is checked now.
+    bool IsChecked(std::string_view ControlName) const;
+
     // Sizes the controls and the window for the font that stood in.
     void FitToFont();
+
+    // Shows scroll bars once the window is made smaller than the controls.
+    QScrollArea* ScrollBox;
+    QWidget* ClientArea;
+    // The controls, in the order of FormControls.
+    std::array<QWidget*, ControlCount> Controls{};
 };
 
 // The one main window, set while it exists.

@@ -38,9 +38,10 @@ TControl::TControl(HWND Parent, const TControlDesign& Design, int Id, HFONT Font
         style |= static_cast<DWORD>(SS_LEFT | SS_NOPREFIX) | WS_GROUP;
         break;
     case TControlKind::RadioButton:
-        // The first radio button opens the group; only the checked one is
-        // a tab stop, which the button keeps so itself as its check changes.
-        style |= static_cast<DWORD>(BS_AUTORADIOBUTTON) | (std::string_view(Design.Name) == "PartyAndPublic" ? WS_GROUP : 0) |
+        // The first radio button opens the group, which the next control
+        // of a group of its own ends; only the checked one is a tab stop,
+        // which the button keeps so itself as its check changes.
+        style |= static_cast<DWORD>(BS_AUTORADIOBUTTON) | (OpensRadioGroup(RowOf(Design.Name)) ? WS_GROUP : 0) |
                  (Design.Checked ? WS_TABSTOP : 0);
         break;
     case TControlKind::CheckBox:
@@ -84,6 +85,12 @@ TPixelRect TControl::Place(HFONT Font, int Dpi, int ScrollX, int ScrollY) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(Window, nullptr, TRUE);
     return at;
+}
+
+std::unique_ptr<TControl> MakeControl(HWND Parent, const TControlDesign& Design, int Id, HFONT Font, int Dpi) {
+    if (Design.Kind == TControlKind::Label)
+        return std::make_unique<TLabel>(Parent, Design, Id, Font, Dpi);
+    return std::make_unique<TButtonControl>(Parent, Design, Id, Font, Dpi);
 }
 
 long long TButtonControl::State() const {

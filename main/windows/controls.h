@@ -1,18 +1,21 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "layout.h"
 #include "win32.h"
 
 // A child control of the form: one system window of a standard class,
-// made from its row in the layout table. It belongs to its parent window,
-// which destroys it; this object only names it.
+// made from its row of the form's design (a row of FormControls, which
+// this object keeps). It belongs to its parent window, which destroys it;
+// this object only names it.
 class TControl {
 public:
     TControl(HWND Parent, const TControlDesign& Design, int Id, HFONT Font, int Dpi);
     TControl(const TControl&) = delete;
     TControl& operator=(const TControl&) = delete;
+    virtual ~TControl() = default;
 
     HWND Handle() const { return Window; }
     int Id() const { return ControlId; }
@@ -39,10 +42,14 @@ class TButtonControl : public TControl {
 public:
     using TControl::TControl;
     long long State() const;
-    bool Checked() const { return State() == ButtonChecked; }
+    // Only a plain check counts, never a grey one.
+    bool Checked() const { return State() == BST_CHECKED; }
     void SetChecked(bool Value);
     bool TabStop() const;
 };
 
 using TRadioButton = TButtonControl;
 using TCheckBox = TButtonControl;
+
+// The control of the class that the row's kind asks for.
+std::unique_ptr<TControl> MakeControl(HWND Parent, const TControlDesign& Design, int Id, HFONT Font, int Dpi);

@@ -3,15 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-const std::array<TControlDesign, ControlCount> FormControls = {{
-    {"Label1", TControlKind::Label, {40, 8, 104, 12}, "ここにログをＤ＆Ｄ汁", false},
-    {"PartyAndPublic", TControlKind::RadioButton, {16, 24, 177, 17}, "Party,Public両方をコンバート", true},
-    {"PartyOnly", TControlKind::RadioButton, {16, 40, 153, 17}, "Partyだけをコンバート", false},
-    {"PublicOnly", TControlKind::RadioButton, {16, 56, 153, 17}, "Publicだけをコンバート", false},
-    {"ExceptPlSay", TControlKind::CheckBox, {16, 80, 161, 17}, "PL発言'('を除外する", false},
-    {"Label2", TControlKind::Label, {160, 104, 36, 12}, "Ver " TAVIMOR_VERSION, false},
-}};
-
 int Scale(int Length, int Dpi) {
     // As MulDiv does: the product in 64 bits, halves rounded away from zero.
     const std::int64_t product = static_cast<std::int64_t>(Length) * Dpi;
@@ -52,13 +43,4 @@ const wchar_t* ChooseFontFace(const std::function<bool(std::wstring_view Face)>&
         if (Exists(face))
             return face;
     return faces[0];
-}
-
-ConversionOptions OptionsFromStates(const TButtonStates& States) {
-    ConversionOptions options;
-    options.PartyAndPublic = States.PartyAndPublic == ButtonChecked;
-    options.PartyOnly = States.PartyOnly == ButtonChecked;
-    options.PublicOnly = States.PublicOnly == ButtonChecked;
-    options.ExceptPlSay = States.ExceptPlSay == ButtonChecked;
-    return options;
 }

@@ -4,44 +4,16 @@
 #include <functional>
 #include <string_view>
 
-#include "conversionoptions.h"
+#include "formdesign.h"
 
-// What the Win32 window shows and where, as plain data and arithmetic with
-// no window behind it, so that it can be checked without a screen. The
-// designed positions and sizes are in pixels at 96 DPI; Scale turns them
-// into the pixels of the monitor at hand.
+// The arithmetic of the Win32 window's layout, with no window behind it, so
+// that it can be checked without a screen. The design (formdesign.h) is in
+// pixels at 96 DPI; Scale turns its lengths into the pixels of the monitor
+// at hand.
 
-inline constexpr int DesignDpi = 96;
-
-// A rectangle in pixels: at 96 DPI as designed, or at a monitor's DPI once
-// scaled or placed.
-struct TPixelRect {
-    int Left;
-    int Top;
-    int Width;
-    int Height;
-};
-
-enum class TControlKind { Label, RadioButton, CheckBox };
-
-struct TControlDesign {
-    const char* Name;
-    TControlKind Kind;
-    TPixelRect Bounds;
-    const char* Caption;  // UTF-8
-    bool Checked;
-};
-
-// The controls in creation order, which is also the tab order.
-inline constexpr int ControlCount = 6;
-extern const std::array<TControlDesign, ControlCount> FormControls;
-
-inline constexpr const char* FormCaption = "Tavimor";
-inline constexpr const char* FormFontFace = "ＭＳ Ｐゴシック";
-inline constexpr int FormFontHeightAt96 = -12;
-// The outer size of the window, frame included, opened at 0,0 of the screen.
-inline constexpr int FormWidthAt96 = 210;
-inline constexpr int FormHeightAt96 = 151;
+// The design's font height as GDI takes it: negative asks for the height
+// of the characters themselves, without the line's leading above them.
+inline constexpr int FormFontHeightAt96 = -FormFontPixels;
 
 // A length at 96 DPI in pixels at Dpi, rounded to the nearest pixel.
 int Scale(int Length, int Dpi);
@@ -66,13 +38,3 @@ int ClampScroll(int Position, int Extent, int Page);
 // The face that stands in when the designed one is missing: the first of
 // a list of Japanese UI gothics that Exists knows, or the designed one.
 const wchar_t* ChooseFontFace(const std::function<bool(std::wstring_view Face)>& Exists);
-
-// What BM_GETCHECK answered for each button; only a plain check counts.
-struct TButtonStates {
-    long long PartyAndPublic;
-    long long PartyOnly;
-    long long PublicOnly;
-    long long ExceptPlSay;
-};
-inline constexpr long long ButtonChecked = 1;  // BST_CHECKED
-ConversionOptions OptionsFromStates(const TButtonStates& States);

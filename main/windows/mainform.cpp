@@ -1,6 +1,7 @@
 #include "mainform.h"
 
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "application.h"
@@ -58,26 +59,19 @@ bool FontExists(std::wstring_view Face) {
 TMainForm::TMainForm() {
     Dpi = WindowDpi(nullptr);
     MakeFont();
-    CreateHandle(L"TavimorMainForm", FormCaption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
-                 Scale(FormWidthAt96, Dpi), Scale(FormHeightAt96, Dpi));
+    CreateHandle(L"TavimorMainForm", FormCaption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, FormPosition.Left,
+                 FormPosition.Top, Scale(FormOuterSize.Width, Dpi), Scale(FormOuterSize.Height, Dpi));
     // A per-monitor aware window may have opened on a monitor of its own DPI.
     const int shown = WindowDpi(Handle());
     if (shown != Dpi) {
         Dpi = shown;
         MakeFont();
-        SetWindowPos(Handle(), nullptr, 0, 0, Scale(FormWidthAt96, Dpi), Scale(FormHeightAt96, Dpi),
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(Handle(), nullptr, FormPosition.Left, FormPosition.Top, Scale(FormOuterSize.Width, Dpi),
+                     Scale(FormOuterSize.Height, Dpi), SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    int id = 100;
-    const auto make = [&]<class TKind>(std::unique_ptr<TKind>& Field, std::size_t Row) {
-        Field = std::make_unique<TKind>(Handle(), FormControls[Row], id++, Font, Dpi);
-    };
-    make(Label1, 0);
-    make(PartyAndPublic, 1);
-    make(PartyOnly, 2);
-    make(PublicOnly, 3);
-    make(ExceptPlSay, 4);
-    make(Label2, 5);
+    // Made in the design's order, which the dialog manager's Tab follows.
+    for (std::size_t row = 0; row < FormControls.size(); ++row)
+        ControlRows[row] = MakeControl(Handle(), FormControls[row], 100 + static_cast<int>(row), Font, Dpi);
     LayOut();
     DragAcceptFiles(Handle(), TRUE);
 }
@@ -90,9 +84,31 @@ TMainForm::~TMainForm() {
         DeleteObject(Font);
 }
 
+TControl& TMainForm::Control(std::string_view Name) const {
+    const std::size_t row = RowOf(Name);
+    if (row >= ControlRows.size() || ControlRows[row] == nullptr)
+        throw std::logic_error("the form has no control " + std::string(Name));
+    return *ControlRows[row];
+}
+
+TButtonControl& TMainForm::Button(std::string_view Name) const {
+    auto* button = dynamic_cast<TButtonControl*>(&Control(Name));
+    if (button == nullptr)
+        throw std::logic_error("the control " + std::string(Name) + " is no button");
+    return *button;
+}
+
+bool TMainForm::IsChecked(std::string_view ControlName) const {
+    return Button(ControlName).Checked();
+}
+
 ConversionOptions TMainForm::ReadOptions() const {
-    return OptionsFromStates(
-        {PartyAndPublic->State(), PartyOnly->State(), PublicOnly->State(), ExceptPlSay->State()});
+    ConversionOptions options;
+    options.PartyAndPublic = IsChecked("PartyAndPublic");
+    options.PartyOnly = IsChecked("PartyOnly");
+    options.PublicOnly = IsChecked("PublicOnly");
+    options.ExceptPlSay = IsChecked("ExceptPlSay");
+    return options;
 }
 
 void TMainForm::DropFiles(const std::vector<std::string>& Paths) {
@@ -160,12 +176,6 @@ void TMainForm::OnDropFiles(HDROP Drop) {
         throw;
     }
     DragFinish(Drop);
-
-    ++DropDepth;
-    struct TLeave {
-        int& Depth;
-        ~TLeave() { --Depth; }
-    } leave{DropDepth};
     DropFiles(paths);
 }
 
@@ -179,9 +189,9 @@ void TMainForm::OnActivate(bool Active) {
         return;
     }
     if (LastFocus == nullptr || !IsWindow(LastFocus)) {
-        for (TRadioButton* radio : {PartyAndPublic.get(), PartyOnly.get(), PublicOnly.get()})
-            if (radio->Checked())
-                LastFocus = radio->Handle();
+        for (const TControlDesign& row : FormControls)
+            if (row.Kind == TControlKind::RadioButton && Button(row.Name).Checked())
+                LastFocus = Button(row.Name).Handle();
     }
     if (LastFocus != nullptr)
         SetFocus(LastFocus);
@@ -195,7 +205,8 @@ void TMainForm::OnClose() {
 }
 
 void TMainForm::OnSize() {
-    if (Laying || !Label2)
+    // Nothing to place until the last control is made.
+    if (Laying || ControlRows.back() == nullptr)
         return;
     Laying = true;
     struct TDone {
@@ -223,7 +234,7 @@ void TMainForm::OnSize() {
         info.nPos = ScrollY;
         SetScrollInfo(Handle(), SB_VERT, &info, TRUE);
     }
-    for (TControl* control : AllControls())
+    for (const auto& control : ControlRows)
         control->Place(Font, Dpi, ScrollX, ScrollY);
 }
 
@@ -273,22 +284,17 @@ void TMainForm::MakeFont() {
     // The controls keep using the old font until LayOut gives them this one.
     HFONT old = std::exchange(Font, made);
     if (old != nullptr) {
-        for (TControl* control : AllControls())
+        for (const auto& control : ControlRows)
             if (control != nullptr)
                 SendMessageW(control->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(made), FALSE);
         DeleteObject(old);
     }
 }
 
-std::array<TControl*, ControlCount> TMainForm::AllControls() const {
-    return {Label1.get(), PartyAndPublic.get(), PartyOnly.get(), PublicOnly.get(), ExceptPlSay.get(), Label2.get()};
-}
-
 void TMainForm::LayOut() {
     std::array<TPixelRect, ControlCount> placed{};
-    std::size_t row = 0;
-    for (TControl* control : AllControls())
-        placed[row++] = control->Place(Font, Dpi, ScrollX, ScrollY);
+    for (std::size_t row = 0; row < ControlRows.size(); ++row)
+        placed[row] = ControlRows[row]->Place(Font, Dpi, ScrollX, ScrollY);
     Extent = ControlsExtent(placed);
     OnSize();
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "controls.h"
@@ -12,18 +13,19 @@
 class TDropOutputs;
 
 // The program's only window: a drop target with the option controls that
-// every conversion reads.
+// every conversion reads, made from the form's design.
 class TMainForm : public TForm {
 public:
     TMainForm();
     ~TMainForm() override;
 
-    std::unique_ptr<TLabel> Label1;
-    std::unique_ptr<TRadioButton> PartyAndPublic;
-    std::unique_ptr<TRadioButton> PartyOnly;
-    std::unique_ptr<TRadioButton> PublicOnly;
-    std::unique_ptr<TCheckBox> ExceptPlSay;
-    std::unique_ptr<TLabel> Label2;
+    // The controls in the order of FormControls; none is null once the
+    // form is made.
+    const std::array<std::unique_ptr<TControl>, ControlCount>& Controls() const { return ControlRows; }
+    // The control named so in the design; throws for a name it lacks.
+    TControl& Control(std::string_view Name) const;
+    // The same, for a radio button or the check box.
+    TButtonControl& Button(std::string_view Name) const;
 
     // The options as the controls stand now. Asked once per converted file,
     // so a change made while a report box is open holds from the next file.
@@ -38,6 +40,9 @@ protected:
     LRESULT WndProc(UINT Message, WPARAM WParam, LPARAM LParam) override;
 
 private:
+    // Whether the button of that name in the design is checked now.
+    bool IsChecked(std::string_view ControlName) const;
+
     void OnDropFiles(HDROP Drop);
     void OnActivate(bool Active);
     void OnClose();
@@ -48,15 +53,13 @@ private:
 
     void MakeFont();
     void LayOut();
-    // The six controls in creation order; null before they are made.
-    std::array<TControl*, ControlCount> AllControls() const;
 
     int Dpi = DesignDpi;
     HFONT Font = nullptr;
     TExtent Extent{0, 0};
     int ScrollX = 0;
     int ScrollY = 0;
-    int DropDepth = 0;
     bool Laying = false;
     HWND LastFocus = nullptr;
+    std::array<std::unique_ptr<TControl>, ControlCount> ControlRows;
 };

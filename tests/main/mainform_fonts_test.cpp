@@ -10,14 +10,28 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
 
+#include "formdesign.h"
 #include "mainform.h"
 
 namespace {
+
+// The form's controls, in the design's order.
+QList<QWidget*> Controls(const TMainForm& Form) {
+    QList<QWidget*> controls;
+    for (const TControlDesign& row : FormControls)
+        controls.append(Form.findChild<QWidget*>(QString::fromUtf8(row.Name)));
+    return controls;
+}
+
+QScrollArea* ScrollBox(const TMainForm& Form) {
+    return Form.findChild<QScrollArea*>(QStringLiteral("ScrollBox"));
+}
 
 // Where the control's caption is drawn, in the client area's coordinates.
 QRect CaptionBox(QWidget* Control) {
@@ -55,16 +69,17 @@ private slots:
         if (family.isEmpty())
             QSKIP("TAVIMOR_FONT_FAMILY is not set: run through fonts.sh");
         TMainForm Form;
-        QCOMPARE(QFontInfo(Form.PartyAndPublic->font()).family(), QString::fromUtf8(family));
+        for (QWidget* control : Controls(Form))
+            QCOMPARE(QFontInfo(control->font()).family(), QString::fromUtf8(family));
     }
 
     void EveryCaptionWhole() {
         TMainForm Form;
         Form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&Form));
-        const QList<QWidget*> controls = {Form.Label1,    Form.PartyAndPublic, Form.PartyOnly,
-                                          Form.PublicOnly, Form.ExceptPlSay,    Form.Label2};
-        const QRect client = Form.ScrollBox->viewport()->rect();
+        const QList<QWidget*> controls = Controls(Form);
+        QVERIFY(!controls.contains(nullptr));
+        const QRect client = ScrollBox(Form)->viewport()->rect();
         for (QWidget* control : controls) {
             const QRect caption = CaptionBox(control);
             QVERIFY2(control->geometry().contains(caption),
@@ -79,26 +94,24 @@ private slots:
                     QVERIFY2(!caption.intersects(CaptionBox(other)),
                              qPrintable(control->objectName() + QStringLiteral(" and ") + other->objectName()));
         }
-        QVERIFY(!Form.ScrollBox->horizontalScrollBar()->isVisible());
-        QVERIFY(!Form.ScrollBox->verticalScrollBar()->isVisible());
+        QVERIFY(!ScrollBox(Form)->horizontalScrollBar()->isVisible());
+        QVERIFY(!ScrollBox(Form)->verticalScrollBar()->isVisible());
     }
 
     // The designed rectangles stay wherever the font fits them; the window
     // is its designed size, or exactly as big as the controls need.
     void DesignKeptWhereTheFontFits() {
         TMainForm Form;
-        const struct {
-            QAbstractButton* Button;
-            QRect Designed;
-        } buttons[] = {
-            {Form.PartyAndPublic, QRect(16, 24, 177, 17)},
-            {Form.PartyOnly, QRect(16, 40, 153, 17)},
-            {Form.PublicOnly, QRect(16, 56, 153, 17)},
-            {Form.ExceptPlSay, QRect(16, 80, 161, 17)},
-        };
-        const int line = Form.PartyAndPublic->fontMetrics().height();
         QRect extent;
-        for (const auto& [button, designed] : buttons) {
+        for (const TControlDesign& row : FormControls) {
+            auto* control = Form.findChild<QWidget*>(QString::fromUtf8(row.Name));
+            QVERIFY(control != nullptr);
+            extent |= control->geometry();
+            auto* button = qobject_cast<QAbstractButton*>(control);
+            if (button == nullptr)
+                continue;
+            const QRect designed(row.Bounds.Left, row.Bounds.Top, row.Bounds.Width, row.Bounds.Height);
+            const int line = button->fontMetrics().height();
             QCOMPARE(button->x(), designed.x());
             QVERIFY(button->y() >= designed.y());
             // Wider only for a caption that needs it, taller only for a
@@ -107,13 +120,11 @@ private slots:
             QCOMPARE(button->height(), std::max(designed.height(), line));
             if (qEnvironmentVariableIsSet("TAVIMOR_FONT_FITS"))
                 QCOMPARE(button->geometry().adjusted(0, 0, designed.width() - button->width(), 0), designed);
-            extent |= button->geometry();
         }
-        for (QLabel* label : {Form.Label1, Form.Label2})
-            extent |= label->geometry();
-        QCOMPARE(Form.size(), QSize(202, 120).expandedTo(QSize(extent.right() + 1, extent.bottom() + 1)));
+        const QSize designedSize(FormClientSize.Width, FormClientSize.Height);
+        QCOMPARE(Form.size(), designedSize.expandedTo(QSize(extent.right() + 1, extent.bottom() + 1)));
         if (qEnvironmentVariableIsSet("TAVIMOR_FONT_FITS"))
-            QCOMPARE(Form.size(), QSize(202, 120));
+            QCOMPARE(Form.size(), designedSize);
     }
 
     void Picture() {

@@ -15,8 +15,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFontInfo>
+#include <QLabel>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +27,7 @@
 #include "application.h"
 #include "boxscript.h"
 #include "convertfile.h"
+#include "formdesign.h"
 #include "rawurilist.h"
 #include "mainform.h"
 
@@ -133,9 +136,27 @@ bool Drop(QWidget* Form, const QMimeData* Data, Qt::DropActions Actions = Qt::Co
     return Event.isAccepted() && Event.dropAction() == Qt::CopyAction;
 }
 
+// The form's control of that name in the design; the form names each
+// control as its row does.
+template <class TWidget = QAbstractButton>
+TWidget* Control(const TMainForm& Form, const char* Name) {
+    auto* Found = Form.findChild<TWidget*>(QString::fromUtf8(Name));
+    if (Found == nullptr)
+        throw std::runtime_error(std::string("no control ") + Name);
+    return Found;
+}
+
+QRect Designed(const char* Name) {
+    const TPixelRect& Bounds = FormControls[RowOf(Name)].Bounds;
+    return QRect(Bounds.Left, Bounds.Top, Bounds.Width, Bounds.Height);
+}
+
 int CheckedRadioCount(const TMainForm& Form) {
-    return int(Form.PartyAndPublic->isChecked()) + int(Form.PartyOnly->isChecked()) +
-           int(Form.PublicOnly->isChecked());
+    int Checked = 0;
+    for (const TControlDesign& Row : FormControls)
+        if (Row.Kind == TControlKind::RadioButton)
+            Checked += int(Control(Form, Row.Name)->isChecked());
+    return Checked;
 }
 
 }  // namespace
@@ -149,55 +170,74 @@ private slots:
         QVERIFY(Dir->isValid());
     }
 
+    // Every control as its row in the design says, on the client area.
     void ControlsAsDesigned_data() {
-        QTest::addColumn<QString>("Name");
-        QTest::addColumn<QRect>("Geometry");
-        QTest::addColumn<QString>("Caption");
-        QTest::addColumn<bool>("Checked");
-        QTest::newRow("PartyAndPublic") << "PartyAndPublic" << QRect(16, 24, 177, 17) << "Party,Public両方をコンバート" << true;
-        QTest::newRow("PartyOnly") << "PartyOnly" << QRect(16, 40, 153, 17) << "Partyだけをコンバート" << false;
-        QTest::newRow("PublicOnly") << "PublicOnly" << QRect(16, 56, 153, 17) << "Publicだけをコンバート" << false;
-        QTest::newRow("ExceptPlSay") << "ExceptPlSay" << QRect(16, 80, 161, 17) << "PL発言'('を除外する" << false;
+        QTest::addColumn<int>("Row");
+        for (std::size_t Row = 0; Row < FormControls.size(); ++Row)
+            QTest::newRow(FormControls[Row].Name) << int(Row);
     }
     void ControlsAsDesigned() {
-        QFETCH(QString, Name);
-        QFETCH(QRect, Geometry);
-        QFETCH(QString, Caption);
-        QFETCH(bool, Checked);
+        QFETCH(int, Row);
+        const TControlDesign& Design = FormControls[std::size_t(Row)];
         TMainForm Form;
-        auto* Button = Form.findChild<QAbstractButton*>(Name);
+        QWidget* Widget = Control<QWidget>(Form, Design.Name);
+        QCOMPARE(Widget->parentWidget(), Control<QScrollArea>(Form, "ScrollBox")->widget());
+        QCOMPARE(Widget->pos(), Designed(Design.Name).topLeft());
+        QCOMPARE(Widget->font().pixelSize(), FormFontPixels);
+        QVERIFY(Widget->geometry().right() < FormClientSize.Width);
+        const QString Caption = QString::fromUtf8(Design.Caption);
+        if (Design.Kind == TControlKind::Label) {
+            auto* Label = qobject_cast<QLabel*>(Widget);
+            QVERIFY(Label != nullptr);
+            QCOMPARE(Label->text(), Caption);
+            QCOMPARE(Label->textFormat(), Qt::PlainText);
+            // Labels fit their text.
+            QCOMPARE(Label->size(), Label->sizeHint());
+            return;
+        }
+        auto* Button = qobject_cast<QAbstractButton*>(Widget);
         QVERIFY(Button != nullptr);
-        QCOMPARE(Button->pos(), Geometry.topLeft());
-        QCOMPARE(Button->height(), Geometry.height());
         QCOMPARE(Button->text(), Caption);
-        QCOMPARE(Button->isChecked(), Checked);
+        QCOMPARE(Button->isChecked(), Design.Checked);
+        QCOMPARE(Button->height(), Design.Bounds.Height);
         // As designed, unless the font at hand needs a few pixels more for
-        // the whole caption; never past the client area.
-        QCOMPARE(Button->width(), std::max(Geometry.width(), Button->sizeHint().width()));
-        QVERIFY(Button->width() <= Geometry.width() + 8);
-        QVERIFY(Button->geometry().right() < 202);
+        // the whole caption.
+        QCOMPARE(Button->width(), std::max(Design.Bounds.Width, Button->sizeHint().width()));
+        QVERIFY(Button->width() <= Design.Bounds.Width + 8);
+        // The radio buttons are one group, by their kind; the check box is
+        // on its own and has two states only.
+        const bool Radio = Design.Kind == TControlKind::RadioButton;
+        QCOMPARE(qobject_cast<QRadioButton*>(Button) != nullptr, Radio);
+        QCOMPARE(Button->autoExclusive(), Radio);
+        if (!Radio) {
+            auto* Box = qobject_cast<QCheckBox*>(Button);
+            QVERIFY(Box != nullptr);
+            QVERIFY(!Box->isTristate());
+        }
     }
 
-    void LabelsAndWindow() {
+    void WindowAsDesigned() {
         TMainForm Form;
-        QCOMPARE(Form.windowTitle(), QStringLiteral("Tavimor"));
-        QCOMPARE(Form.Label1->text(), QStringLiteral("ここにログをＤ＆Ｄ汁"));
-        QCOMPARE(Form.Label2->text(), QStringLiteral("Ver " TAVIMOR_VERSION));
-        QCOMPARE(Form.Label1->pos(), QPoint(40, 8));
-        QCOMPARE(Form.Label2->pos(), QPoint(160, 104));
-        // Labels fit their text, and the text fits the window.
-        for (QLabel* Label : {Form.Label1, Form.Label2}) {
-            QCOMPARE(Label->size(), Label->sizeHint());
-            QVERIFY(Label->geometry().right() < 202);
-        }
-        QVERIFY(!Form.ExceptPlSay->isTristate());
-        QCOMPARE(Form.pos(), QPoint(0, 0));
-        QCOMPARE(Form.size(), QSize(202, 120));
-        QCOMPARE(Form.font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
-        QCOMPARE(Form.font().pixelSize(), 12);
-        QCOMPARE(Form.PartyOnly->font().pixelSize(), 12);
+        QCOMPARE(Form.windowTitle(), QString::fromUtf8(FormCaption));
+        QCOMPARE(Form.pos(), QPoint(FormPosition.Left, FormPosition.Top));
+        QCOMPARE(Form.size(), QSize(FormClientSize.Width, FormClientSize.Height));
+        QCOMPARE(Form.font().family(), QString::fromUtf8(FormFontFace));
+        QCOMPARE(Form.font().pixelSize(), FormFontPixels);
         QCOMPARE(Form.palette().color(QPalette::Window), Form.palette().color(QPalette::Button));
         QCOMPARE(MainForm, nullptr);  // only the program's own window is MainForm
+        // The controls come in the design's order along the focus chain,
+        // which Tab follows; nothing else of the window takes focus.
+        QStringList Chain;
+        for (QWidget* Next = Form.nextInFocusChain(); Next != &Form; Next = Next->nextInFocusChain()) {
+            if (RowOf(Next->objectName().toStdString()) < FormControls.size())
+                Chain.append(Next->objectName());
+            else
+                QCOMPARE(Next->focusPolicy(), Qt::NoFocus);
+        }
+        QStringList Design;
+        for (const TControlDesign& Row : FormControls)
+            Design.append(QString::fromUtf8(Row.Name));
+        QCOMPARE(Chain, Design);
     }
 
     void FontStandsInWithJapaneseGothic() {
@@ -211,14 +251,15 @@ private slots:
         TMainForm Form;
         Form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&Form));
-        QVERIFY(!Form.ScrollBox->horizontalScrollBar()->isVisible());
-        QVERIFY(!Form.ScrollBox->verticalScrollBar()->isVisible());
+        auto* ScrollBox = Control<QScrollArea>(Form, "ScrollBox");
+        QVERIFY(!ScrollBox->horizontalScrollBar()->isVisible());
+        QVERIFY(!ScrollBox->verticalScrollBar()->isVisible());
         Form.resize(120, 60);
-        QTRY_VERIFY(Form.ScrollBox->horizontalScrollBar()->isVisible());
-        QTRY_VERIFY(Form.ScrollBox->verticalScrollBar()->isVisible());
+        QTRY_VERIFY(ScrollBox->horizontalScrollBar()->isVisible());
+        QTRY_VERIFY(ScrollBox->verticalScrollBar()->isVisible());
         // Scrolled, the controls keep their places on the client area.
-        Form.ScrollBox->verticalScrollBar()->setValue(Form.ScrollBox->verticalScrollBar()->maximum());
-        QCOMPARE(Form.ExceptPlSay->pos(), QPoint(16, 80));
+        ScrollBox->verticalScrollBar()->setValue(ScrollBox->verticalScrollBar()->maximum());
+        QCOMPARE(Control(Form, "ExceptPlSay")->pos(), Designed("ExceptPlSay").topLeft());
     }
 
     void OptionsFollowClicksAndKeys_data() {
@@ -246,8 +287,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&Form));
         for (const QString& Action : Actions.split(' ', Qt::SkipEmptyParts)) {
             const QStringList Parts = Action.split(':');
-            auto* Target = Form.findChild<QAbstractButton*>(Parts[1]);
-            QVERIFY(Target != nullptr);
+            auto* Target = Control(Form, Parts[1].toUtf8().constData());
             if (Parts[0] == "c") {
                 QTest::mouseClick(Target, Qt::LeftButton);
             } else {
@@ -271,22 +311,29 @@ private slots:
         TMainForm Form;
         Form.show();
         QVERIFY(QTest::qWaitForWindowActive(&Form));
-        Form.PartyAndPublic->setFocus();
+        QAbstractButton* PartyAndPublic = Control(Form, "PartyAndPublic");
+        QAbstractButton* PublicOnly = Control(Form, "PublicOnly");
+        QAbstractButton* ExceptPlSay = Control(Form, "ExceptPlSay");
+        PartyAndPublic->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), Form.ExceptPlSay);
+        QCOMPARE(QApplication::focusWidget(), ExceptPlSay);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), Form.PartyAndPublic);
+        QCOMPARE(QApplication::focusWidget(), PartyAndPublic);
 
-        QTest::mouseClick(Form.PublicOnly, Qt::LeftButton);
-        Form.ExceptPlSay->setFocus();
+        QTest::mouseClick(PublicOnly, Qt::LeftButton);
+        ExceptPlSay->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), Form.PublicOnly);
+        QCOMPARE(QApplication::focusWidget(), PublicOnly);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-        QCOMPARE(QApplication::focusWidget(), Form.ExceptPlSay);
+        QCOMPARE(QApplication::focusWidget(), ExceptPlSay);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-        QCOMPARE(QApplication::focusWidget(), Form.PublicOnly);
-        for (QAbstractButton* Radio : {Form.PartyAndPublic, Form.PartyOnly, Form.PublicOnly})
+        QCOMPARE(QApplication::focusWidget(), PublicOnly);
+        for (const TControlDesign& Row : FormControls) {
+            if (Row.Kind != TControlKind::RadioButton)
+                continue;
+            QAbstractButton* Radio = Control(Form, Row.Name);
             QCOMPARE(bool(Radio->focusPolicy() & Qt::TabFocus), Radio->isChecked());
+        }
     }
 
     void DragAcceptsLocalFilesOnly_data() {
@@ -488,7 +535,7 @@ private slots:
                 if (Open.size() != 1)
                     return false;
                 Order.push_back("a box");
-                QTest::mouseClick(Form.PartyOnly, Qt::LeftButton);
+                QTest::mouseClick(Control(Form, "PartyOnly"), Qt::LeftButton);
                 Drop(&Form, Second.get());
                 return true;
             },
@@ -496,7 +543,7 @@ private slots:
                 if (Open.size() != 2)
                     return false;
                 Order.push_back("b box, c.log " + ReadFile(Path("c.log")));
-                QTest::mouseClick(Form.ExceptPlSay, Qt::LeftButton);
+                QTest::mouseClick(Control(Form, "ExceptPlSay"), Qt::LeftButton);
                 TBoxScript::ClickOk(Open[1]);
                 return true;
             },

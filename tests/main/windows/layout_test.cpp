@@ -24,43 +24,6 @@ TEST(WinLayout, ScaleRoundsLikeMulDiv) {
         EXPECT_EQ(Scale(Case.Length, Case.Dpi), Case.Expected) << Case.Length << " at " << Case.Dpi;
 }
 
-TEST(WinLayout, ControlsAsDesigned) {
-    struct TRow {
-        std::string_view Name;
-        TControlKind Kind;
-        int Left, Top, Width, Height;
-        std::string_view Caption;
-        bool Checked;
-    };
-    const TRow Expected[] = {
-        {"Label1", TControlKind::Label, 40, 8, 104, 12, "ここにログをＤ＆Ｄ汁", false},
-        {"PartyAndPublic", TControlKind::RadioButton, 16, 24, 177, 17, "Party,Public両方をコンバート", true},
-        {"PartyOnly", TControlKind::RadioButton, 16, 40, 153, 17, "Partyだけをコンバート", false},
-        {"PublicOnly", TControlKind::RadioButton, 16, 56, 153, 17, "Publicだけをコンバート", false},
-        {"ExceptPlSay", TControlKind::CheckBox, 16, 80, 161, 17, "PL発言'('を除外する", false},
-        {"Label2", TControlKind::Label, 160, 104, 36, 12, "Ver " TAVIMOR_VERSION, false},
-    };
-    ASSERT_EQ(std::size(Expected), FormControls.size());
-    for (std::size_t I = 0; I < FormControls.size(); ++I) {
-        const TControlDesign& Got = FormControls[I];
-        const TRow& Want = Expected[I];
-        SCOPED_TRACE(std::string(Want.Name));
-        EXPECT_EQ(Got.Name, Want.Name);  // also the tab order
-        EXPECT_EQ(Got.Kind, Want.Kind);
-        EXPECT_EQ(Got.Bounds.Left, Want.Left);
-        EXPECT_EQ(Got.Bounds.Top, Want.Top);
-        EXPECT_EQ(Got.Bounds.Width, Want.Width);
-        EXPECT_EQ(Got.Bounds.Height, Want.Height);
-        EXPECT_EQ(Got.Caption, Want.Caption);
-        EXPECT_EQ(Got.Checked, Want.Checked);
-    }
-    EXPECT_EQ(std::string_view(FormCaption), "Tavimor");
-    EXPECT_EQ(std::string_view(FormFontFace), "ＭＳ Ｐゴシック");
-    EXPECT_EQ(FormFontHeightAt96, -12);
-    EXPECT_EQ(FormWidthAt96, 210);
-    EXPECT_EQ(FormHeightAt96, 151);
-}
-
 std::array<TPixelRect, ControlCount> DesignedAt(int Dpi) {
     std::array<TPixelRect, ControlCount> Bounds{};
     for (std::size_t I = 0; I < FormControls.size(); ++I)
@@ -77,14 +40,14 @@ TEST(WinLayout, LayoutAtDpi) {
         int FontHeight, FormWidth, FormHeight;
     };
     const TCase Cases[] = {
-        {96, {16, 24, 177, 17}, {16, 80, 161, 17}, 196, 116, -12, 210, 151},
         {144, {24, 36, 266, 26}, {24, 120, 242, 26}, 294, 174, -18, 315, 227},
         {192, {32, 48, 354, 34}, {32, 160, 322, 34}, 392, 232, -24, 420, 302},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Dpi);
         const auto Bounds = DesignedAt(Case.Dpi);
-        for (auto [Got, Want] : {std::pair{Bounds[1], Case.PartyAndPublic}, std::pair{Bounds[4], Case.ExceptPlSay}}) {
+        for (auto [Got, Want] : {std::pair{Bounds[RowOf("PartyAndPublic")], Case.PartyAndPublic},
+                                 std::pair{Bounds[RowOf("ExceptPlSay")], Case.ExceptPlSay}}) {
             EXPECT_EQ(Got.Left, Want.Left);
             EXPECT_EQ(Got.Top, Want.Top);
             EXPECT_EQ(Got.Width, Want.Width);
@@ -94,15 +57,15 @@ TEST(WinLayout, LayoutAtDpi) {
         EXPECT_EQ(Extent.Width, Case.ExtentWidth);
         EXPECT_EQ(Extent.Height, Case.ExtentHeight);
         EXPECT_EQ(Scale(FormFontHeightAt96, Case.Dpi), Case.FontHeight);
-        EXPECT_EQ(Scale(FormWidthAt96, Case.Dpi), Case.FormWidth);
-        EXPECT_EQ(Scale(FormHeightAt96, Case.Dpi), Case.FormHeight);
+        EXPECT_EQ(Scale(FormOuterSize.Width, Case.Dpi), Case.FormWidth);
+        EXPECT_EQ(Scale(FormOuterSize.Height, Case.Dpi), Case.FormHeight);
     }
 }
 
 TEST(WinLayout, ExtentFollowsWiderLabels) {
     auto Bounds = DesignedAt(96);
-    Bounds[5].Width = 50;  // a stand-in font draws "Ver 0.4" wider
-    Bounds[0].Height = 15;
+    Bounds[RowOf("Label2")].Width = 50;  // a stand-in font draws "Ver 0.4" wider
+    Bounds[RowOf("Label1")].Height = 15;
     const TExtent Extent = ControlsExtent(Bounds);
     EXPECT_EQ(Extent.Width, 210);
     EXPECT_EQ(Extent.Height, 116);
@@ -158,26 +121,6 @@ TEST(WinLayout, FontStandsInWhenMissing) {
             return false;
         });
         EXPECT_TRUE(Got == Case.Expected);
-    }
-}
-
-TEST(WinLayout, OptionsFromButtonStates) {
-    struct TCase {
-        TButtonStates States;
-        ConversionOptions Expected;
-    };
-    const TCase Cases[] = {
-        {{1, 0, 0, 0}, {true, false, false, false}},
-        {{0, 1, 0, 0}, {false, true, false, false}},
-        {{0, 0, 1, 0}, {false, false, true, false}},
-        {{0, 1, 0, 1}, {false, true, false, true}},
-        {{1, 0, 0, 2}, {true, false, false, false}},  // indeterminate is not checked
-        {{0, 0, 0, 0}, {false, false, false, false}},
-    };
-    for (const TCase& Case : Cases) {
-        const ConversionOptions Got = OptionsFromStates(Case.States);
-        EXPECT_EQ(Got, Case.Expected) << Case.States.PartyAndPublic << Case.States.PartyOnly
-                                      << Case.States.PublicOnly << Case.States.ExceptPlSay;
     }
 }
 

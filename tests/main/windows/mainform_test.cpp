@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "application.h"
+#include "formdesign.h"
 #include "mainform.h"
 #include "outofmemory.h"
 #include "scratchfolder.h"
@@ -65,69 +66,62 @@ protected:
         Pump();
     }
 
-    TButtonControl* Button(const std::string& Name) {
-        for (TButtonControl* Control : {Form->PartyAndPublic.get(), Form->PartyOnly.get(), Form->PublicOnly.get(),
-                                        Form->ExceptPlSay.get()})
-            if (Control->Design().Name == Name)
-                return Control;
-        return nullptr;
-    }
+    HWND Handle(const char* Name) const { return Form->Control(Name).Handle(); }
 
     std::unique_ptr<TMainForm> Form;
 };
 
+// Every control as its row in the design says, at 96 DPI.
 TEST_F(WinMainForm, ControlsAsDesigned) {
-    struct TRow {
-        TControl* Control;
-        const char* Class;
-        int Left, Top, Height;
-        const char* Caption;
-        bool Checked, TabStop;
-    };
-    const TRow Rows[] = {
-        {Form->Label1.get(), "Static", 40, 8, 12, "ここにログをＤ＆Ｄ汁", false, false},
-        {Form->PartyAndPublic.get(), "Button", 16, 24, 17, "Party,Public両方をコンバート", true, true},
-        {Form->PartyOnly.get(), "Button", 16, 40, 17, "Partyだけをコンバート", false, false},
-        {Form->PublicOnly.get(), "Button", 16, 56, 17, "Publicだけをコンバート", false, false},
-        {Form->ExceptPlSay.get(), "Button", 16, 80, 17, "PL発言'('を除外する", false, true},
-        {Form->Label2.get(), "Static", 160, 104, 12, "Ver " TAVIMOR_VERSION, false, false},
-    };
     HWND Previous = nullptr;
-    for (const TRow& Row : Rows) {
-        const HWND Window = Row.Control->Handle();
-        SCOPED_TRACE(Row.Caption);
+    for (std::size_t Row = 0; Row < FormControls.size(); ++Row) {
+        const TControlDesign& Design = FormControls[Row];
+        const HWND Window = Form->Controls()[Row]->Handle();
+        SCOPED_TRACE(Design.Name);
+        EXPECT_EQ(Window, Handle(Design.Name));
         EXPECT_EQ(GetParent(Window), Form->Handle());
-        EXPECT_EQ(ClassOf(Window), Row.Class);
-        EXPECT_EQ(Text(Window), Row.Caption);
+        EXPECT_EQ(ClassOf(Window), Design.Kind == TControlKind::Label ? "Static" : "Button");
+        EXPECT_EQ(Text(Window), Design.Caption);
         RECT Rect{};
         GetWindowRect(Window, &Rect);
         MapWindowPoints(nullptr, Form->Handle(), reinterpret_cast<POINT*>(&Rect), 2);
-        EXPECT_EQ(Rect.left, Row.Left);
-        EXPECT_EQ(Rect.top, Row.Top);
-        EXPECT_GE(Rect.bottom - Rect.top, Row.Height);
-        EXPECT_EQ(SendMessageW(Window, BM_GETCHECK, 0, 0) == BST_CHECKED, Row.Checked);
-        EXPECT_EQ((StyleOf(Window) & WS_TABSTOP) != 0, Row.TabStop);
+        EXPECT_EQ(Rect.left, Design.Bounds.Left);
+        EXPECT_EQ(Rect.top, Design.Bounds.Top);
+        EXPECT_GE(Rect.bottom - Rect.top, Design.Bounds.Height);
+        EXPECT_EQ(SendMessageW(Window, BM_GETCHECK, 0, 0) == BST_CHECKED, Design.Checked);
+        // Of the radio buttons only the checked one is a tab stop; the
+        // check box always is.
+        const bool Radio = Design.Kind == TControlKind::RadioButton;
+        EXPECT_EQ((StyleOf(Window) & WS_TABSTOP) != 0,
+                  Design.Kind == TControlKind::CheckBox || (Radio && Design.Checked));
+        // The radio buttons are one group, which the first of them opens;
+        // every other control is a group of its own.
+        EXPECT_EQ((StyleOf(Window) & WS_GROUP) != 0, !Radio || OpensRadioGroup(Row));
+        EXPECT_EQ((SendMessageW(Window, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) != 0, Radio);
+        // The buttons check themselves when clicked; the check box has two
+        // states, never a grey third.
+        if (Design.Kind != TControlKind::Label) {
+            EXPECT_EQ(StyleOf(Window) & BS_TYPEMASK, Radio ? BS_AUTORADIOBUTTON : BS_AUTOCHECKBOX);
+        }
         // Every control in the form's font.
         LOGFONTW Font{};
         GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Window, WM_GETFONT, 0, 0)), sizeof Font, &Font);
-        EXPECT_EQ(Font.lfHeight, -12);
+        EXPECT_EQ(Font.lfHeight, FormFontHeightAt96);
         EXPECT_EQ(Font.lfCharSet, SHIFTJIS_CHARSET);
         // Creation order is the tab order.
         EXPECT_EQ(GetWindow(Window, GW_HWNDPREV), Previous);
         Previous = Window;
     }
-    EXPECT_EQ(SendMessageW(Form->PartyAndPublic->Handle(), WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON,
-              DLGC_RADIOBUTTON);
 }
 
 TEST_F(WinMainForm, Window) {
-    EXPECT_EQ(Text(Form->Handle()), "Tavimor");
+    EXPECT_EQ(Text(Form->Handle()), FormCaption);
     RECT Rect{};
     GetWindowRect(Form->Handle(), &Rect);
-    EXPECT_EQ(Rect.left, 0);
-    EXPECT_EQ(Rect.top, 0);
-    EXPECT_EQ(Rect.right - Rect.left, 210);
-    EXPECT_EQ(Rect.bottom - Rect.top, 151);
+    EXPECT_EQ(Rect.left, FormPosition.Left);
+    EXPECT_EQ(Rect.top, FormPosition.Top);
+    EXPECT_EQ(Rect.right - Rect.left, FormOuterSize.Width);
+    EXPECT_EQ(Rect.bottom - Rect.top, FormOuterSize.Height);
     const LONG_PTR Style = StyleOf(Form->Handle());
     for (LONG_PTR Wanted : {WS_CAPTION, WS_SYSMENU, WS_THICKFRAME, WS_MINIMIZEBOX, WS_MAXIMIZEBOX})
         EXPECT_EQ(Style & Wanted, Wanted);
@@ -138,21 +132,22 @@ TEST_F(WinMainForm, Window) {
 }
 
 TEST_F(WinMainForm, ScrollBarsOnlyWhenSmaller) {
+    const int Top = FormControls[RowOf("ExceptPlSay")].Bounds.Top;
     SetWindowPos(Form->Handle(), nullptr, 0, 0, 120, 80, SWP_NOZORDER | SWP_NOMOVE);
     Pump();
     EXPECT_EQ(StyleOf(Form->Handle()) & (WS_HSCROLL | WS_VSCROLL), WS_HSCROLL | WS_VSCROLL);
     // Scrolled to the end, the controls move with the client area.
     SendMessageW(Form->Handle(), WM_VSCROLL, SB_BOTTOM, 0);
     RECT Rect{};
-    GetWindowRect(Form->ExceptPlSay->Handle(), &Rect);
+    GetWindowRect(Handle("ExceptPlSay"), &Rect);
     MapWindowPoints(nullptr, Form->Handle(), reinterpret_cast<POINT*>(&Rect), 2);
-    EXPECT_LT(Rect.top, 80);
+    EXPECT_LT(Rect.top, Top);
     SetWindowPos(Form->Handle(), nullptr, 0, 0, 400, 300, SWP_NOZORDER | SWP_NOMOVE);
     Pump();
     EXPECT_EQ(StyleOf(Form->Handle()) & (WS_HSCROLL | WS_VSCROLL), 0);
-    GetWindowRect(Form->ExceptPlSay->Handle(), &Rect);
+    GetWindowRect(Handle("ExceptPlSay"), &Rect);
     MapWindowPoints(nullptr, Form->Handle(), reinterpret_cast<POINT*>(&Rect), 2);
-    EXPECT_EQ(Rect.top, 80);
+    EXPECT_EQ(Rect.top, Top);
 }
 
 TEST_F(WinMainForm, OptionsFollowClicks) {
@@ -174,13 +169,16 @@ TEST_F(WinMainForm, OptionsFollowClicks) {
         TearDown();
         SetUp();
         for (const std::string& Name : Case.Clicks) {
-            SendMessageW(Button(Name)->Handle(), BM_CLICK, 0, 0);
+            SendMessageW(Handle(Name.c_str()), BM_CLICK, 0, 0);
             Pump();
             int Checked = 0;
-            for (TRadioButton* Radio : {Form->PartyAndPublic.get(), Form->PartyOnly.get(), Form->PublicOnly.get()}) {
-                Checked += Radio->Checked();
+            for (const TControlDesign& Row : FormControls) {
+                if (Row.Kind != TControlKind::RadioButton)
+                    continue;
+                const TRadioButton& Radio = Form->Button(Row.Name);
+                Checked += Radio.Checked();
                 // A radio button is a tab stop exactly while it is checked.
-                EXPECT_EQ(Radio->TabStop(), Radio->Checked()) << Radio->Design().Name;
+                EXPECT_EQ(Radio.TabStop(), Radio.Checked()) << Row.Name;
             }
             EXPECT_EQ(Checked, 1);
         }
@@ -209,16 +207,16 @@ TEST_F(WinMainForm, TabReachesCheckedRadioOnly) {
         Pump();
         return GetFocus();
     };
-    SetFocus(Form->PartyAndPublic->Handle());
-    EXPECT_EQ(Press(false), Form->ExceptPlSay->Handle());
-    EXPECT_EQ(Press(false), Form->PartyAndPublic->Handle());
+    SetFocus(Handle("PartyAndPublic"));
+    EXPECT_EQ(Press(false), Handle("ExceptPlSay"));
+    EXPECT_EQ(Press(false), Handle("PartyAndPublic"));
 
-    SendMessageW(Form->PublicOnly->Handle(), BM_CLICK, 0, 0);
+    SendMessageW(Handle("PublicOnly"), BM_CLICK, 0, 0);
     Pump();
-    SetFocus(Form->ExceptPlSay->Handle());
-    EXPECT_EQ(Press(false), Form->PublicOnly->Handle());
-    EXPECT_EQ(Press(true), Form->ExceptPlSay->Handle());
-    EXPECT_EQ(Press(true), Form->PublicOnly->Handle());
+    SetFocus(Handle("ExceptPlSay"));
+    EXPECT_EQ(Press(false), Handle("PublicOnly"));
+    EXPECT_EQ(Press(true), Handle("ExceptPlSay"));
+    EXPECT_EQ(Press(true), Handle("PublicOnly"));
 }
 
 // A message box on screen as the person sees it.
