@@ -314,7 +314,8 @@ private slots:
         QAbstractButton* PartyAndPublic = Control(Form, "PartyAndPublic");
         QAbstractButton* PublicOnly = Control(Form, "PublicOnly");
         QAbstractButton* ExceptPlSay = Control(Form, "ExceptPlSay");
-        PartyAndPublic->setFocus();
+        // Focus starts on the checked radio button.
+        QTRY_COMPARE(QApplication::focusWidget(), PartyAndPublic);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), ExceptPlSay);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
