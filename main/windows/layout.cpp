@@ -1,6 +1,7 @@
 #include "layout.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 const std::array<TControlDesign, ControlCount> FormControls = {{
@@ -33,10 +34,41 @@ TExtent ControlsExtent(const std::array<TPixelRect, ControlCount>& Bounds) {
     return extent;
 }
 
-int ButtonWidth(int DesignedWidthAt96, int CaptionWidth, int Dpi) {
-    // The box and the gap after it, as the system draws them at 96 DPI.
+std::array<TPixelRect, ControlCount> PlaceControls(const std::array<TCaptionSize, ControlCount>& Captions, int Dpi) {
+    // The box of a radio button or check box and the gap after it, as the
+    // system draws them at 96 DPI.
     const int boxAndGap = Scale(13 + 6, Dpi);
-    return std::max(Scale(DesignedWidthAt96, Dpi), boxAndGap + CaptionWidth);
+    const auto bottom = [](const TPixelRect& Rect) { return Rect.Top + Rect.Height; };
+    std::array<TPixelRect, ControlCount> placed{};
+    std::array<int, ControlCount> captionBottoms{};
+    for (std::size_t row = 0; row < ControlCount; ++row) {
+        const TPixelRect designed = Scale(FormControls[row].Bounds, Dpi);
+        const TCaptionSize& caption = Captions[row];
+        const bool label = FormControls[row].Kind == TControlKind::Label;
+        TPixelRect& at = placed[row];
+        at = designed;
+        at.Width = std::max(designed.Width, caption.Width + (label ? 0 : boxAndGap));
+        at.Height = std::max(designed.Height, caption.Height);
+        // A label draws its line at its top, a button centres it. The
+        // caption must begin below every caption above it, and the control
+        // below the part by which a control above grew into its designed
+        // gap (or past the designed overlap of the radio buttons).
+        const int captionOffset = label ? 0 : (at.Height - caption.Height) / 2;
+        int pushed = 0;
+        for (std::size_t earlier = 0; earlier < row; ++earlier) {
+            const TPixelRect before = Scale(FormControls[earlier].Bounds, Dpi);
+            pushed = std::max(pushed, bottom(placed[earlier]) - std::max(bottom(before), designed.Top));
+            pushed = std::max(pushed, captionBottoms[earlier] - (designed.Top + captionOffset));
+        }
+        at.Top += pushed;
+        captionBottoms[row] = at.Top + captionOffset + caption.Height;
+    }
+    return placed;
+}
+
+TExtent WindowSize(const TExtent& Designed, const TExtent& Frame, const TExtent& Controls) {
+    return {std::max(Designed.Width, Frame.Width + Controls.Width),
+            std::max(Designed.Height, Frame.Height + Controls.Height)};
 }
 
 int ClampScroll(int Position, int Extent, int Page) {

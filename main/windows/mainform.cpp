@@ -53,6 +53,18 @@ bool FontExists(std::wstring_view Face) {
     return found;
 }
 
+// Keeps a flag set for as long as it lives, however the scope is left.
+class TRaised {
+public:
+    explicit TRaised(bool& Flag) : Raised(Flag) { Raised = true; }
+    TRaised(const TRaised&) = delete;
+    TRaised& operator=(const TRaised&) = delete;
+    ~TRaised() { Raised = false; }
+
+private:
+    bool& Raised;
+};
+
 }  // namespace
 
 TMainForm::TMainForm() {
@@ -79,6 +91,7 @@ TMainForm::TMainForm() {
     make(ExceptPlSay, 4);
     make(Label2, 5);
     LayOut();
+    FitWindow(0, 0, Scale(FormWidthAt96, Dpi), Scale(FormHeightAt96, Dpi));
     DragAcceptFiles(Handle(), TRUE);
 }
 
@@ -197,11 +210,7 @@ void TMainForm::OnClose() {
 void TMainForm::OnSize() {
     if (Laying || !Label2)
         return;
-    Laying = true;
-    struct TDone {
-        bool& Flag;
-        ~TDone() { Flag = false; }
-    } done{Laying};
+    const TRaised laying(Laying);
     // Showing one scroll bar narrows the client area for the other: twice
     // settles it.
     for (int pass = 0; pass < 2; ++pass) {
@@ -223,8 +232,9 @@ void TMainForm::OnSize() {
         info.nPos = ScrollY;
         SetScrollInfo(Handle(), SB_VERT, &info, TRUE);
     }
+    std::size_t row = 0;
     for (TControl* control : AllControls())
-        control->Place(Font, Dpi, ScrollX, ScrollY);
+        control->Place(Placed[row++], ScrollX, ScrollY);
 }
 
 void TMainForm::OnScroll(int Bar, int Request) {
@@ -254,8 +264,7 @@ void TMainForm::OnDpiChanged(int NewDpi, const RECT& Suggested) {
     Dpi = NewDpi > 0 ? NewDpi : DesignDpi;
     MakeFont();
     LayOut();
-    SetWindowPos(Handle(), nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
-                 Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    FitWindow(Suggested.left, Suggested.top, Suggested.right - Suggested.left, Suggested.bottom - Suggested.top);
 }
 
 LRESULT TMainForm::OnCtlColor(HDC Dc) {
@@ -285,10 +294,29 @@ std::array<TControl*, ControlCount> TMainForm::AllControls() const {
 }
 
 void TMainForm::LayOut() {
-    std::array<TPixelRect, ControlCount> placed{};
+    std::array<TCaptionSize, ControlCount> captions{};
     std::size_t row = 0;
     for (TControl* control : AllControls())
-        placed[row++] = control->Place(Font, Dpi, ScrollX, ScrollY);
-    Extent = ControlsExtent(placed);
+        captions[row++] = control->MeasureCaption(Font);
+    Placed = PlaceControls(captions, Dpi);
+    Extent = ControlsExtent(Placed);
+}
+
+void TMainForm::FitWindow(int Left, int Top, int Width, int Height) {
+    {
+        const TRaised laying(Laying);
+        // The frame's part measured at the size asked (a new DPI has a frame
+        // of its own) and without scroll bars, which the window will not need.
+        SetWindowPos(Handle(), nullptr, Left, Top, Width, Height, SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowScrollBar(Handle(), SB_BOTH, FALSE);
+        RECT window{};
+        RECT client{};
+        GetWindowRect(Handle(), &window);
+        GetClientRect(Handle(), &client);
+        const TExtent frame{static_cast<int>(window.right - window.left - client.right),
+                            static_cast<int>(window.bottom - window.top - client.bottom)};
+        const TExtent size = WindowSize({Width, Height}, frame, Extent);
+        SetWindowPos(Handle(), nullptr, Left, Top, size.Width, size.Height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     OnSize();
 }
