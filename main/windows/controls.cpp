@@ -13,19 +13,6 @@ std::wstring Wide(std::string_view Utf8) {
     return result;
 }
 
-// Width of Text drawn in Font on Window.
-int TextWidth(HWND Window, HFONT Font, const std::wstring& Text) {
-    HDC dc = GetDC(Window);
-    if (dc == nullptr)
-        return 0;
-    HGDIOBJ old = SelectObject(dc, Font);
-    RECT rect{0, 0, 0, 0};
-    DrawTextW(dc, Text.c_str(), static_cast<int>(Text.size()), &rect, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, old);
-    ReleaseDC(Window, dc);
-    return static_cast<int>(rect.right - rect.left);
-}
-
 }  // namespace
 
 TControl::TControl(HWND Parent, const TControlDesign& Design, int Id, HFONT Font, int Dpi) : ControlId(Id), Row(Design) {
@@ -68,23 +55,25 @@ std::string TControl::Caption() const {
     return utf8;
 }
 
-TPixelRect TControl::Place(HFONT Font, int Dpi, int ScrollX, int ScrollY) {
-    TPixelRect at = Scale(Row.Bounds, Dpi);
+TCaptionSize TControl::MeasureCaption(HFONT Font) const {
     const int length = GetWindowTextLengthW(Window);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(Window, text.data(), length + 1)));
-    if (Row.Kind == TControlKind::Label) {
-        // Labels fit their text, whatever font stood in.
-        at.Width = TextWidth(Window, Font, text);
-        at.Height = std::max(at.Height, Scale(-FormFontHeightAt96, Dpi));
-    } else {
-        at.Width = ButtonWidth(Row.Bounds.Width, TextWidth(Window, Font, text), Dpi);
-    }
-    SendMessageW(Window, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
-    SetWindowPos(Window, nullptr, at.Left - ScrollX, at.Top - ScrollY, at.Width, at.Height,
+    HDC dc = GetDC(Window);
+    if (dc == nullptr)
+        return {0, 0};
+    HGDIOBJ old = SelectObject(dc, Font);
+    RECT rect{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(Window, dc);
+    return {static_cast<int>(rect.right - rect.left), static_cast<int>(rect.bottom - rect.top)};
+}
+
+void TControl::Place(const TPixelRect& At, int ScrollX, int ScrollY) {
+    SetWindowPos(Window, nullptr, At.Left - ScrollX, At.Top - ScrollY, At.Width, At.Height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(Window, nullptr, TRUE);
-    return at;
 }
 
 std::unique_ptr<TControl> MakeControl(HWND Parent, const TControlDesign& Design, int Id, HFONT Font, int Dpi) {

@@ -22,9 +22,11 @@ public:
     const TControlDesign& Design() const { return Row; }
     std::string Caption() const;
 
-    // Places the control for Dpi and the font at hand, moved by the scroll
-    // offset (ScrollX, ScrollY) of the client area; returns where it went.
-    TPixelRect Place(HFONT Font, int Dpi, int ScrollX, int ScrollY);
+    // What the caption takes when drawn in Font.
+    TCaptionSize MeasureCaption(HFONT Font) const;
+    // Moves the control to At in the client area, shifted by its scroll
+    // offset (ScrollX, ScrollY).
+    void Place(const TPixelRect& At, int ScrollX, int ScrollY);
 
 private:
     HWND Window;

@@ -1,6 +1,7 @@
 #include "layout.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 int Scale(int Length, int Dpi) {
@@ -24,10 +25,52 @@ TExtent ControlsExtent(const std::array<TPixelRect, ControlCount>& Bounds) {
     return extent;
 }
 
-int ButtonWidth(int DesignedWidthAt96, int CaptionWidth, int Dpi) {
-    // The box and the gap after it, as the system draws them at 96 DPI.
+std::array<TPixelRect, ControlCount> PlaceControls(const std::array<TCaptionSize, ControlCount>& Captions, int Dpi) {
+    // The box of a radio button or check box and the gap after it, as the
+    // system draws them at 96 DPI.
     const int boxAndGap = Scale(13 + 6, Dpi);
-    return std::max(Scale(DesignedWidthAt96, Dpi), boxAndGap + CaptionWidth);
+    const auto bottom = [](const TPixelRect& Rect) { return Rect.Top + Rect.Height; };
+    // Controls push only those below them, so they are placed from the top
+    // down, whatever their order in the design (the version label comes
+    // second there, and sits at the bottom).
+    std::array<std::size_t, ControlCount> fromTop{};
+    for (std::size_t row = 0; row < ControlCount; ++row)
+        fromTop[row] = row;
+    std::stable_sort(fromTop.begin(), fromTop.end(), [](std::size_t A, std::size_t B) {
+        return FormControls[A].Bounds.Top < FormControls[B].Bounds.Top;
+    });
+    std::array<TPixelRect, ControlCount> placed{};
+    std::array<int, ControlCount> captionBottoms{};
+    for (std::size_t at = 0; at < ControlCount; ++at) {
+        const std::size_t row = fromTop[at];
+        const TPixelRect designed = Scale(FormControls[row].Bounds, Dpi);
+        const TCaptionSize& caption = Captions[row];
+        const bool label = FormControls[row].Kind == TControlKind::Label;
+        TPixelRect& rect = placed[row];
+        rect = designed;
+        rect.Width = std::max(designed.Width, caption.Width + (label ? 0 : boxAndGap));
+        rect.Height = std::max(designed.Height, caption.Height);
+        // A label draws its line at its top, a button centres it. The
+        // caption must begin below every caption above it, and the control
+        // below the part by which a control above grew into its designed
+        // gap (or past the designed overlap of the radio buttons).
+        const int captionOffset = label ? 0 : (rect.Height - caption.Height) / 2;
+        int pushed = 0;
+        for (std::size_t above = 0; above < at; ++above) {
+            const std::size_t earlier = fromTop[above];
+            const TPixelRect before = Scale(FormControls[earlier].Bounds, Dpi);
+            pushed = std::max(pushed, bottom(placed[earlier]) - std::max(bottom(before), designed.Top));
+            pushed = std::max(pushed, captionBottoms[earlier] - (designed.Top + captionOffset));
+        }
+        rect.Top += pushed;
+        captionBottoms[row] = rect.Top + captionOffset + caption.Height;
+    }
+    return placed;
+}
+
+TExtent WindowSize(const TExtent& Designed, const TExtent& Frame, const TExtent& Controls) {
+    return {std::max(Designed.Width, Frame.Width + Controls.Width),
+            std::max(Designed.Height, Frame.Height + Controls.Height)};
 }
 
 int ClampScroll(int Position, int Extent, int Page) {

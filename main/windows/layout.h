@@ -28,9 +28,25 @@ struct TExtent {
 // area below which scroll bars are shown.
 TExtent ControlsExtent(const std::array<TPixelRect, ControlCount>& Bounds);
 
-// The width a radio button or check box needs at Dpi: as designed, unless
-// the font at hand needs more for the box, the gap and the whole caption.
-int ButtonWidth(int DesignedWidthAt96, int CaptionWidth, int Dpi);
+// What a control's caption takes in the font at hand, in pixels at the
+// monitor's DPI: the width of its text and the height of its line.
+struct TCaptionSize {
+    int Width;
+    int Height;
+};
+
+// Where each control of FormControls goes at Dpi, in the client area, for
+// the captions measured in the font at hand. A control keeps its designed
+// rectangle wherever its caption fits it, and otherwise grows by what the
+// caption needs (a button also needs its box and the gap after it); one
+// that grows down into the control below pushes it, and those under it,
+// down by as much.
+std::array<TPixelRect, ControlCount> PlaceControls(const std::array<TCaptionSize, ControlCount>& Captions, int Dpi);
+
+// The outer size of the window: Designed, unless the controls reach past
+// the client area that leaves once the frame has taken its part; then
+// exactly as much bigger as they need.
+TExtent WindowSize(const TExtent& Designed, const TExtent& Frame, const TExtent& Controls);
 
 // Where a scroll bar can go: from 0 until the page shows the far end.
 int ClampScroll(int Position, int Extent, int Page);

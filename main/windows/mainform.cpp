@@ -54,6 +54,18 @@ bool FontExists(std::wstring_view Face) {
     return found;
 }
 
+// Keeps a flag set for as long as it lives, however the scope is left.
+class TRaised {
+public:
+    explicit TRaised(bool& Flag) : Raised(Flag) { Raised = true; }
+    TRaised(const TRaised&) = delete;
+    TRaised& operator=(const TRaised&) = delete;
+    ~TRaised() { Raised = false; }
+
+private:
+    bool& Raised;
+};
+
 }  // namespace
 
 TMainForm::TMainForm() {
@@ -66,13 +78,12 @@ TMainForm::TMainForm() {
     if (shown != Dpi) {
         Dpi = shown;
         MakeFont();
-        SetWindowPos(Handle(), nullptr, FormPosition.Left, FormPosition.Top, Scale(FormOuterSize.Width, Dpi),
-                     Scale(FormOuterSize.Height, Dpi), SWP_NOZORDER | SWP_NOACTIVATE);
     }
     // Made in the design's order, which the dialog manager's Tab follows.
     for (std::size_t row = 0; row < FormControls.size(); ++row)
         ControlRows[row] = MakeControl(Handle(), FormControls[row], 100 + static_cast<int>(row), Font, Dpi);
     LayOut();
+    FitWindow(FormPosition.Left, FormPosition.Top, Scale(FormOuterSize.Width, Dpi), Scale(FormOuterSize.Height, Dpi));
     DragAcceptFiles(Handle(), TRUE);
 }
 
@@ -208,11 +219,7 @@ void TMainForm::OnSize() {
     // Nothing to place until the last control is made.
     if (Laying || ControlRows.back() == nullptr)
         return;
-    Laying = true;
-    struct TDone {
-        bool& Flag;
-        ~TDone() { Flag = false; }
-    } done{Laying};
+    const TRaised laying(Laying);
     // Showing one scroll bar narrows the client area for the other: twice
     // settles it.
     for (int pass = 0; pass < 2; ++pass) {
@@ -234,8 +241,8 @@ void TMainForm::OnSize() {
         info.nPos = ScrollY;
         SetScrollInfo(Handle(), SB_VERT, &info, TRUE);
     }
-    for (const auto& control : ControlRows)
-        control->Place(Font, Dpi, ScrollX, ScrollY);
+    for (std::size_t row = 0; row < ControlRows.size(); ++row)
+        ControlRows[row]->Place(Placed[row], ScrollX, ScrollY);
 }
 
 void TMainForm::OnScroll(int Bar, int Request) {
@@ -265,8 +272,7 @@ void TMainForm::OnDpiChanged(int NewDpi, const RECT& Suggested) {
     Dpi = NewDpi > 0 ? NewDpi : DesignDpi;
     MakeFont();
     LayOut();
-    SetWindowPos(Handle(), nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
-                 Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    FitWindow(Suggested.left, Suggested.top, Suggested.right - Suggested.left, Suggested.bottom - Suggested.top);
 }
 
 LRESULT TMainForm::OnCtlColor(HDC Dc) {
@@ -292,9 +298,28 @@ void TMainForm::MakeFont() {
 }
 
 void TMainForm::LayOut() {
-    std::array<TPixelRect, ControlCount> placed{};
+    std::array<TCaptionSize, ControlCount> captions{};
     for (std::size_t row = 0; row < ControlRows.size(); ++row)
-        placed[row] = ControlRows[row]->Place(Font, Dpi, ScrollX, ScrollY);
-    Extent = ControlsExtent(placed);
+        captions[row] = ControlRows[row]->MeasureCaption(Font);
+    Placed = PlaceControls(captions, Dpi);
+    Extent = ControlsExtent(Placed);
+}
+
+void TMainForm::FitWindow(int Left, int Top, int Width, int Height) {
+    {
+        const TRaised laying(Laying);
+        // The frame's part measured at the size asked (a new DPI has a frame
+        // of its own) and without scroll bars, which the window will not need.
+        SetWindowPos(Handle(), nullptr, Left, Top, Width, Height, SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowScrollBar(Handle(), SB_BOTH, FALSE);
+        RECT window{};
+        RECT client{};
+        GetWindowRect(Handle(), &window);
+        GetClientRect(Handle(), &client);
+        const TExtent frame{static_cast<int>(window.right - window.left - client.right),
+                            static_cast<int>(window.bottom - window.top - client.bottom)};
+        const TExtent size = WindowSize({Width, Height}, frame, Extent);
+        SetWindowPos(Handle(), nullptr, Left, Top, size.Width, size.Height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     OnSize();
 }

@@ -52,10 +52,14 @@ private:
     LRESULT OnCtlColor(HDC Dc);
 
     void MakeFont();
+    // Measures the captions in the font at hand and places the controls.
     void LayOut();
+    // Sets the window's place and outer size, grown as the controls need.
+    void FitWindow(int Left, int Top, int Width, int Height);
 
     int Dpi = DesignDpi;
     HFONT Font = nullptr;
+    std::array<TPixelRect, ControlCount> Placed{};
     TExtent Extent{0, 0};
     int ScrollX = 0;
     int ScrollY = 0;

@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
 # The form with each Japanese font that the package lets stand in, one at a
-# time: the font package is fetched with apt-get download, unpacked with
-# dpkg-deb -x beside the others and shown to the test through a private
-# fontconfig file that knows no other font. Nothing is installed.
+# time, each shown to the test alone (see fonts-lib.sh).
 #
 #   fonts.sh FONTS_TEST CACHE
 # CACHE keeps the downloads between runs. TAVIMOR_FONT_PICTURES=DIR keeps a
@@ -12,42 +10,16 @@ set -uo pipefail
 
 TEST=$1
 CACHE=$2
-mkdir -p "$CACHE"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-
-# Each row: the package | the family the form must end up with | whether
-# the font fits the designed rectangles (fits) or makes them grow.
-fonts=(
-    "fonts-ipafont-gothic|IPAPGothic|fits"
-    "fonts-vlgothic|VL PGothic|grows"
-    "fonts-noto-cjk|Noto Sans CJK JP|grows"
-    "fonts-takao-gothic|TakaoPGothic|fits"
-)
+. "$(dirname "$0")/fonts-lib.sh"
 
 failed=0
 tested=0
-for row in "${fonts[@]}"; do
+for row in "${FONTS[@]}"; do
     IFS='|' read -r package family fit <<< "$row"
-    deb=$(ls "$CACHE/${package}_"*.deb 2> /dev/null | head -n 1)
-    if [ -z "$deb" ]; then
-        (cd "$CACHE" && apt-get download "$package" > "$scratch/apt.log" 2>&1)
-        deb=$(ls "$CACHE/${package}_"*.deb 2> /dev/null | head -n 1)
-    fi
-    if [ -z "$deb" ]; then
-        echo "not tested: $package cannot be fetched ($(tail -n 1 "$scratch/apt.log"))" >&2
-        continue
-    fi
     root=$scratch/$package
-    dpkg-deb -x "$deb" "$root"
-    cat > "$root.conf" << EOT
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
-<fontconfig>
-  <dir>$root/usr/share/fonts</dir>
-  <cachedir>$root.cache</cachedir>
-</fontconfig>
-EOT
+    unpack_font "$package" "$CACHE" "$root" || continue
     picture=
     [ -n "${TAVIMOR_FONT_PICTURES:-}" ] && picture=$TAVIMOR_FONT_PICTURES/window-$package.png
     fits=

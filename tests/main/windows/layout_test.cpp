@@ -1,5 +1,6 @@
 #include "layout.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,20 +72,89 @@ TEST(WinLayout, ExtentFollowsWiderLabels) {
     EXPECT_EQ(Extent.Height, 116);
 }
 
-TEST(WinLayout, ButtonWidensOnlyForItsCaption) {
+// The table below lists the controls from the top of the window down,
+// which is not the design's order (the version label comes second there).
+constexpr const char* TopDown[ControlCount] = {"Label1",     "PartyAndPublic", "PartyOnly",
+                                               "PublicOnly", "ExceptPlSay",    "Label2"};
+
+template <class T>
+std::array<T, ControlCount> InDesignOrder(const std::array<T, ControlCount>& FromTop) {
+    std::array<T, ControlCount> Rows{};
+    for (std::size_t I = 0; I < ControlCount; ++I)
+        Rows[RowOf(TopDown[I])] = FromTop[I];
+    return Rows;
+}
+
+// Each control keeps its designed rectangle while its caption fits it and
+// grows by what the caption needs; what grows down pushes what is below.
+TEST(WinLayout, ControlsGrowOnlyForTheirCaptions) {
+    using TRects = std::array<TPixelRect, ControlCount>;
     struct TCase {
-        int Designed, Caption, Dpi, Expected;
+        const char* What;
+        int Dpi;
+        std::array<TCaptionSize, ControlCount> Captions;
+        TRects Expected;
+    };
+    const TRects Designed = {{{40, 8, 104, 12},
+                              {16, 24, 177, 17},
+                              {16, 40, 153, 17},
+                              {16, 56, 153, 17},
+                              {16, 80, 161, 17},
+                              {160, 104, 36, 12}}};
+    const TCase Cases[] = {
+        {"the designed font", 96, {{{100, 12}, {150, 12}, {120, 12}, {125, 12}, {130, 12}, {30, 12}}}, Designed},
+        {"a caption exactly as wide as the button leaves (box and gap are 19)", 96,
+         {{{104, 12}, {158, 12}, {134, 12}, {134, 12}, {142, 12}, {36, 12}}}, Designed},
+        {"wider captions", 96, {{{110, 12}, {159, 12}, {120, 12}, {125, 12}, {150, 12}, {41, 12}}},
+         {{{40, 8, 110, 12}, {16, 24, 178, 17}, {16, 40, 153, 17}, {16, 56, 153, 17}, {16, 80, 169, 17},
+           {160, 104, 41, 12}}}},
+        // A line of 13 fits every button and grows the labels only.
+        {"a line one pixel taller", 96, {{{100, 13}, {150, 13}, {120, 13}, {125, 13}, {130, 13}, {30, 13}}},
+         {{{40, 8, 104, 13}, {16, 24, 177, 17}, {16, 40, 153, 17}, {16, 56, 153, 17}, {16, 80, 161, 17},
+           {160, 104, 36, 13}}}},
+        // A line of 17 fills the buttons, and no caption may run into the
+        // next one: the first label pushes the radio buttons, each one the
+        // next, and the gap above the check box takes it up.
+        {"a line of 17", 96, {{{100, 17}, {150, 17}, {120, 17}, {125, 17}, {130, 17}, {30, 17}}},
+         {{{40, 8, 104, 17}, {16, 25, 177, 17}, {16, 42, 153, 17}, {16, 59, 153, 17}, {16, 80, 161, 17},
+           {160, 104, 36, 17}}}},
+        {"a line taller than the check box and its gap", 96,
+         {{{100, 12}, {150, 12}, {120, 12}, {125, 12}, {130, 30}, {30, 12}}},
+         {{{40, 8, 104, 12}, {16, 24, 177, 17}, {16, 40, 153, 17}, {16, 56, 153, 17}, {16, 80, 161, 30},
+           {160, 110, 36, 12}}}},
+        // At 144 DPI box and gap are 29 (28.5 rounded up).
+        {"144 DPI", 144, {{{150, 18}, {230, 18}, {205, 18}, {180, 18}, {200, 18}, {50, 18}}},
+         {{{60, 12, 156, 18}, {24, 36, 266, 26}, {24, 60, 234, 26}, {24, 84, 230, 26}, {24, 120, 242, 26},
+           {240, 156, 54, 18}}}},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        const TRects Got = PlaceControls(InDesignOrder(Case.Captions), Case.Dpi);
+        const TRects Expected = InDesignOrder(Case.Expected);
+        for (std::size_t Row = 0; Row < ControlCount; ++Row) {
+            const TPixelRect& Want = Expected[Row];
+            EXPECT_EQ((std::array{Got[Row].Left, Got[Row].Top, Got[Row].Width, Got[Row].Height}),
+                      (std::array{Want.Left, Want.Top, Want.Width, Want.Height}))
+                << FormControls[Row].Name;
+        }
+    }
+}
+
+TEST(WinLayout, WindowGrowsOnlyForItsControls) {
+    struct TCase {
+        TExtent Controls, Expected;
     };
     const TCase Cases[] = {
-        {177, 150, 96, 177},  // fits as designed
-        {177, 158, 96, 177},  // exactly: box and gap are 19 at 96
-        {177, 159, 96, 178},  // one pixel more
-        {153, 205, 144, 234}, // box and gap 29 at 144 (28.5 rounded up)
-        {153, 150, 144, 230}, // designed width scaled
+        {{196, 116}, {210, 151}},  // the designed form: the frame takes 8 by 27
+        {{202, 124}, {210, 151}},  // exactly the client area
+        {{203, 124}, {211, 151}},
+        {{196, 131}, {210, 158}},
     };
-    for (const TCase& Case : Cases)
-        EXPECT_EQ(ButtonWidth(Case.Designed, Case.Caption, Case.Dpi), Case.Expected)
-            << Case.Designed << " " << Case.Caption << " " << Case.Dpi;
+    for (const TCase& Case : Cases) {
+        const TExtent Got = WindowSize({210, 151}, {8, 27}, Case.Controls);
+        EXPECT_EQ(Got.Width, Case.Expected.Width) << Case.Controls.Width;
+        EXPECT_EQ(Got.Height, Case.Expected.Height) << Case.Controls.Height;
+    }
 }
 
 TEST(WinLayout, ScrollStaysInRange) {
