@@ -1,23 +1,16 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
-#include "nativepath.h"
-#include "pathstyle.h"
+// How paths are spelt. Inside the program a path is a byte string: on POSIX
+// the system's own bytes, on Windows UTF-8, whatever the system's code page
+// (UTF-16 exists only at the calls). Where a file name starts is each
+// platform's rule, in its own filename.cpp.
 
-// Offset of the file name within Path.
-std::size_t FileNameStart(std::string_view Path, TPathStyle Style = NativePathStyle);
+// Offset of the file name within Path: it follows the last "/" on POSIX,
+// the last "\", "/" or ":" on Windows.
+std::size_t FileNameStart(std::string_view Path);
 
 // The file name's last "." and all after it; empty when the name has no ".".
-std::string_view FileExtension(std::string_view Path, TPathStyle Style = NativePathStyle);
-
-// Path with its extension replaced by ".log", or ".log" appended when the
-// file name has none. The result always lies in the same folder.
-std::string OutputPath(std::string_view Path, TPathStyle Style = NativePathStyle);
-
-// Whether Byte opens a two-byte character in code page 932.
-constexpr bool IsCp932LeadByte(unsigned char Byte) {
-    return (Byte >= 0x81 && Byte <= 0x9F) || (Byte >= 0xE0 && Byte <= 0xFC);
-}
+std::string_view FileExtension(std::string_view Path);
