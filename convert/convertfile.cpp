@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "filename.h"
+#include "logname.h"
 
 bool TDropOutputs::WrittenFromAnother(std::optional<TFileVersion> Output, TFileId Input) const {
     if (!Output)
@@ -13,11 +13,6 @@ bool TDropOutputs::WrittenFromAnother(std::optional<TFileVersion> Output, TFileI
 }
 
 void TDropOutputs::Written(TFileVersion Output, TFileId Input) { InputOf[Output] = Input; }
-
-int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box) {
-    TDropOutputs alone;
-    return ConvertFile(Path, Options, Box, alone);
-}
 
 namespace {
 
@@ -98,10 +93,6 @@ TOutcome Convert(const std::string& Path, const ConversionOptions& Options, TDro
 }
 
 }  // namespace
-
-int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box, TDropOutputs& Drop) {
-    return ConvertFile(TInputPath{Path}, Options, Box, Drop);
-}
 
 int ConvertFile(const TInputPath& Input, const ConversionOptions& Options, TMessageBox& Box, TDropOutputs& Drop) {
     const TOutcome outcome = Input.Reachable ? Convert(Input.Path, Options, Drop) : Failure(OpenFailure);

@@ -26,7 +26,19 @@ private:
     std::map<TFileVersion, TFileId> InputOf;
 };
 
-// Converts the chat log at Path into Path's ".log" sibling: one line
+// A file that a drop gives to convert.
+struct TInputPath {
+    // What the person knows the file by; the reports name it.
+    std::string Path;
+    // False for an entry of a folder whose name no path of this platform
+    // can carry as that one name: on Windows, a name that holds "\" or
+    // ":", which Wine lists from a Linux disk as it is. Path would then
+    // lead to another file, or to none, so the file is never opened by it;
+    // it gets the report of a file that cannot be opened.
+    bool Reachable = true;
+};
+
+// Converts the chat log at Input.Path into its ".log" sibling: one line
 // "name:message" per entry of the selected channels. Shows exactly one
 // report on Box and returns 1 when the whole input was converted, 0 when a
 // report of failure was shown.
@@ -43,23 +55,6 @@ private:
 // and no report shown. Memory runs out only on a header line of enormous
 // length: nothing else of a log is held (the walk turns it into
 // TOutOfMemory, naming the file).
-int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box, TDropOutputs& Drop);
-// The same for a file converted on its own.
-int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMessageBox& Box);
-
-// A file that a drop gives to convert.
-struct TInputPath {
-    // What the person knows the file by; the reports name it.
-    std::string Path;
-    // False for an entry of a folder whose name no path of this platform
-    // can carry as that one name: on Windows, a name that holds "\" or
-    // ":", which Wine lists from a Linux disk as it is. Path would then
-    // lead to another file, or to none, so the file is never opened by it;
-    // it gets the report of a file that cannot be opened.
-    bool Reachable = true;
-};
-
-// ConvertFile for a file of a drop.
 int ConvertFile(const TInputPath& Input, const ConversionOptions& Options, TMessageBox& Box, TDropOutputs& Drop);
 
 // An entry whose message line is empty while player remarks are being

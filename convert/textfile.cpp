@@ -6,8 +6,6 @@
 
 // ---- input -----------------------------------------------------------------
 
-TTextInput::TTextInput(const std::string& Path) : TTextInput(FromFile(TInputFile(Path))) {}
-
 TTextInput TTextInput::FromFile(TInputFile AFile, std::size_t ABlockSize) {
     TTextInput input;
     input.Open = AFile.IsOpen();
@@ -94,11 +92,6 @@ void ReadLine(std::string& Line, TTextInput& Input) {
 
 // ---- output ----------------------------------------------------------------
 
-TTextOutput::TTextOutput(const std::string& Path) : File(Path) {
-    if (!File.Failed())
-        Buffer = std::make_unique_for_overwrite<char[]>(BlockSize);
-}
-
 TTextOutput::TTextOutput(const TFolder& Folder, const std::string& Name) : File(Folder, Name) {
     if (!File.Failed())
         Buffer = std::make_unique_for_overwrite<char[]>(BlockSize);
@@ -138,30 +131,6 @@ void TTextOutput::Append(const char* Bytes, std::size_t Count) {
         if (Used == BlockSize)
             Flush();
     }
-}
-
-// Byte rules of the output:
-//
-//   0x0A        stored as 0x0D 0x0A
-//   any other   stored unchanged, 0x0D included; nothing is added at the
-//               start or the end of the file
-void TTextOutput::Write(std::string_view Bytes) {
-    while (!Bytes.empty() && !Failed()) {
-        const void* lf = std::memchr(Bytes.data(), '\n', Bytes.size());
-        std::size_t plain = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - Bytes.data()) : Bytes.size();
-        Append(Bytes.data(), plain);
-        if (!lf)
-            return;
-        Append("\r\n", 2);
-        Bytes.remove_prefix(plain + 1);
-    }
-}
-
-void TTextOutput::Put(char Byte) {
-    if (Byte == '\n')
-        Append("\r\n", 2);
-    else
-        Append(&Byte, 1);
 }
 
 bool TTextOutput::Close() {

@@ -11,20 +11,18 @@
 
 #include "fileio.h"
 
-// The two text streams of a conversion. Both work on raw bytes: nothing is
-// decoded. Input drops every CR and ends lines at LF; output writes every LF
-// as CR LF. Everything else, NUL and bytes 0x80-0xFF included, passes as is.
+// The two text streams of a conversion, over the file layer's files. Both
+// work on raw bytes: nothing is decoded. Input drops every CR and ends lines
+// at LF; output writes bytes as they are given, the conversion loop its own
+// CR LF. Everything else, NUL and bytes 0x80-0xFF included, passes as is.
 
 // A log file opened for reading, or a block of bytes held in memory.
 class TTextInput {
 public:
     TTextInput() = default;  // not open
-    // Opens an existing regular file (symbolic links followed). Anything else
-    // (a folder, a FIFO, a device) leaves the stream closed; opening never
-    // blocks.
-    explicit TTextInput(const std::string& Path);
-    // Reads from an open file, whatever it refers to, in blocks of
-    // BlockSize bytes (tests make them tiny to put block ends everywhere).
+    // Reads from File (closed when it could not be opened: a folder, a FIFO,
+    // a device), in blocks of BlockSize bytes (tests make them tiny to put
+    // block ends everywhere).
     static TTextInput FromFile(TInputFile File, std::size_t BlockSize = DefaultBlockSize);
     // Reads Bytes, which must outlive the stream: all in one block when
     // BlockSize is 0, otherwise copied a block of BlockSize bytes at a time
@@ -86,19 +84,17 @@ private:
 void ReadLine(std::string& Line, TTextInput& Input);
 
 // The new content of a file, written through a buffer. Nothing of it
-// reaches Path until Close, which puts it in place of the old file whole;
+// reaches the file until Close, which puts it in place of the old file whole;
 // a stream destroyed without Close (a conversion left by an exception)
-// leaves Path exactly as it was. A failed open or write puts the stream
+// leaves the file exactly as it was. A failed open or write puts the stream
 // into the failed state: later writes do nothing, Close puts nothing in
 // place, and the caller learns of it from Failed(), also after Close().
 class TTextOutput {
 public:
     TTextOutput() = default;  // failed: no file
-    // Prepares the new content of Path, a new file (mode 0666 less the
-    // umask) or the replacement of an existing one (its mode kept).
-    explicit TTextOutput(const std::string& Path);
-    // The same for the file Name in Folder, which must stay open as long as
-    // the stream exists.
+    // Prepares the new content of the file Name in Folder, which must stay
+    // open as long as the stream exists: a new file or the replacement of an
+    // existing one (see TReplacement).
     TTextOutput(const TFolder& Folder, const std::string& Name);
     // Collects the bytes in Bytes instead of a file; Bytes must outlive the
     // stream.
@@ -114,10 +110,7 @@ public:
     // Why the open or a write failed; no error while all is well.
     std::error_code LastError() const { return Memory != nullptr ? std::error_code() : File.LastError(); }
 
-    void Write(std::string_view Bytes);
-    void Put(char Byte);
-    // Writes Bytes exactly as they are, for a writer that knows they hold
-    // no LF (a piece of a line) or that writes its own CR LF.
+    // Writes Bytes exactly as they are.
     void WriteVerbatim(const char* Bytes, std::size_t Count) {
         // Most pieces are short and fit the buffer: one copy, no call.
         if (Count < BlockSize - Used && Buffer) {

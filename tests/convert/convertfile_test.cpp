@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "convertpath.h"
 #include "recordingbox.h"
 #include "scratchfolder.h"
 #include "testoptions.h"
@@ -84,7 +85,7 @@ TEST_P(TConvertFileTest, ConvertsAndReportsOnce) {
     TScratchFolder dir;
     dir.File("chat.txt", c.Input);
     TRecordingBox box;
-    int result = ConvertFile(dir / "chat.txt", c.Options, box);
+    int result = ConvertPath(dir / "chat.txt", c.Options, box);
     EXPECT_EQ(ReadBytes(dir / "chat.log"), c.Output);
     EXPECT_EQ(box.Reports, std::vector<TReport>{c.Report});
     EXPECT_EQ(result, c.Report == Completed ? 1 : 0);
@@ -123,7 +124,7 @@ TEST(ConvertFileOutput, LiesBesideTheInputWithOnlyTheLastExtensionReplaced) {
     dir.Folder("logs.old");
     dir.File("logs.old/2007.01.17.txt", OneEntry);
     TRecordingBox box;
-    EXPECT_EQ(ConvertFile(dir / "logs.old/2007.01.17.txt", Both, box), 1);
+    EXPECT_EQ(ConvertPath(dir / "logs.old/2007.01.17.txt", Both, box), 1);
     EXPECT_EQ(ReadBytes(dir / "logs.old/2007.01.17.log"), "A:a\r\n");
 }
 
@@ -132,7 +133,7 @@ TEST(ConvertFileOutput, ExistingOutputIsEmptiedAndRewritten) {
     dir.File("chat.txt", OneEntry);
     dir.File("chat.log", std::string(10000, 'o'));
     TRecordingBox box;
-    EXPECT_EQ(ConvertFile(dir / "chat.txt", Both, box), 1);
+    EXPECT_EQ(ConvertPath(dir / "chat.txt", Both, box), 1);
     EXPECT_EQ(ReadBytes(dir / "chat.log"), "A:a\r\n");
 }
 
@@ -149,7 +150,7 @@ TEST(ConvertFileOutput, IsCompleteWhileTheReportIsOpen) {
     TRecordingBox box;
     std::string seen;
     box.OnShow = [&] { seen = ReadBytes(dir / "chat.log"); };
-    EXPECT_EQ(ConvertFile(dir / "chat.txt", Both, box), 1);
+    EXPECT_EQ(ConvertPath(dir / "chat.txt", Both, box), 1);
     EXPECT_EQ(seen, expected);
 }
 
@@ -165,9 +166,9 @@ TEST(ConvertFileOutput, NestedCallWhileTheReportIsOpenHasTheLastWord) {
     bool nested = false;
     box.OnShow = [&] {
         if (!std::exchange(nested, true))
-            ConvertFile(dir / "chat.txt", PublicOnly, box);
+            ConvertPath(dir / "chat.txt", PublicOnly, box);
     };
-    EXPECT_EQ(ConvertFile(dir / "chat.txt", Both, box), 1);
+    EXPECT_EQ(ConvertPath(dir / "chat.txt", Both, box), 1);
     std::string expected;
     for (int i = 0; i < 20000; ++i)
         expected += "B:public\r\n";
@@ -196,7 +197,7 @@ TEST(ConvertFileOutput, NothingIsHeldWhileTheReportIsOpen) {
         int whileOpen = -1;
         TRecordingBox box;
         box.OnShow = [&] { whileOpen = OpenHandleCount(); };
-        ConvertFile(dir / c.Name, ExceptPlSay(Both), box);
+        ConvertPath(dir / c.Name, ExceptPlSay(Both), box);
         EXPECT_EQ(box.Reports, std::vector<TReport>{c.Report});
         EXPECT_EQ(whileOpen, before);
     }
@@ -214,8 +215,8 @@ TEST(ConvertFileDrop, SecondInputForOneOutputIsRefusedOnEveryFileSystem) {
     dir.File("a", "<Party>  Bare(1)\r\nbare\r\n");
     TDropOutputs drop;
     TRecordingBox box;
-    EXPECT_EQ(ConvertFile(dir / "a.txt", Both, box, drop), 1);
-    EXPECT_EQ(ConvertFile(dir / "a", Both, box, drop), 0);
+    EXPECT_EQ(ConvertPath(dir / "a.txt", Both, box, drop), 1);
+    EXPECT_EQ(ConvertPath(dir / "a", Both, box, drop), 0);
     EXPECT_EQ(box.Reports, (std::vector<TReport>{Completed, OutputTaken}));
     EXPECT_EQ(ReadBytes(dir / "a.log"), "Txt:txt\r\n");
 }
@@ -240,7 +241,7 @@ TEST(ConvertFileFailure, OutputPathThatIsAFolder) {
     dir.File("chat.txt", OneEntry);
     dir.Folder("chat.log");
     TRecordingBox box;
-    EXPECT_EQ(ConvertFile(dir / "chat.txt", Both, box), 0);
+    EXPECT_EQ(ConvertPath(dir / "chat.txt", Both, box), 0);
     EXPECT_EQ(box.Reports, std::vector<TReport>{CreateFailed});
     EXPECT_TRUE(IsFolderAt(dir / "chat.log"));
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <span>
 
-#include "recordingbox.h"
+#include "pathfiles.h"
 #include "scratchfolder.h"
 
 namespace {
@@ -65,7 +65,7 @@ TEST_P(TReadLineTest, FromMemory) {
 TEST_P(TReadLineTest, FromFile) {
     TScratchFolder dir;
     dir.File("in.txt", GetParam().Bytes);
-    TTextInput input(dir / "in.txt");
+    TTextInput input = TTextInput::FromFile(InputAt(dir / "in.txt"));
     ASSERT_TRUE(input.IsOpen());
     EXPECT_EQ(ReadAll(input), GetParam().Reads);
     EXPECT_FALSE(input.Failed());
@@ -80,7 +80,7 @@ TEST_P(TReadLineTest, InBlocksOfEverySize) {
         SCOPED_TRACE("block size " + std::to_string(blockSize));
         TTextInput memory = TTextInput::FromMemory(GetParam().Bytes, blockSize);
         EXPECT_EQ(ReadAll(memory), GetParam().Reads);
-        TTextInput file = TTextInput::FromFile(TInputFile(dir / "in.txt"), blockSize);
+        TTextInput file = TTextInput::FromFile(InputAt(dir / "in.txt"), blockSize);
         EXPECT_EQ(ReadAll(file), GetParam().Reads);
         EXPECT_FALSE(file.Failed());
     }
@@ -106,7 +106,7 @@ TEST(ReadLineBlocks, LinesAcrossBlockBoundaries) {
         }
     }
     dir.File("big.txt", bytes);
-    TTextInput input(dir / "big.txt");
+    TTextInput input = TTextInput::FromFile(InputAt(dir / "big.txt"));
     std::string line;
     for (const std::string& want : expected) {
         ReadLine(line, input);
@@ -121,59 +121,52 @@ TEST(ReadLineBlocks, LinesAcrossBlockBoundaries) {
 TEST(TextInputOpen, LeavesTheFileUnchanged) {
     TScratchFolder dir;
     dir.File("in.txt", "a\r\nb");
-    { TTextInput input(dir / "in.txt"); }
+    {
+        const TTextInput input = TTextInput::FromFile(InputAt(dir / "in.txt"));
+        ASSERT_TRUE(input.IsOpen());
+    }
     EXPECT_EQ(ReadBytes(dir / "in.txt"), "a\r\nb");
 }
 
 // ---- output ----------------------------------------------------------------
 
-struct TWriteCase {
-    const char* Name;
-    std::vector<std::string> Pieces;  // a piece of one byte goes through Put
-    std::string Bytes;
-};
-
-const std::vector<TWriteCase> WriteCases = {
-    {"Nothing", {}, ""},
-    {"OneLine", {"nm", ":", "ms", "\n"}, "nm:ms\r\n"},
-    {"LfInsideAString", {"a\nb\n"}, "a\r\nb\r\n"},
-    {"CrPassesUnchanged", {"a\r", "\n", "\r"}, "a\r\r\n\r"},
-    {"NoLineBreakAtEnd", {"abc"}, "abc"},
-    {"RawBytes", {std::string("\0\x1a\x81\x69\xff", 5), "\n"}, std::string("\0\x1a\x81\x69\xff\r\n", 7)},
-};
-
-void PrintTo(const TWriteCase& Case, std::ostream* Out) { *Out << Case.Name; }
-
-class TTextOutputTest : public testing::TestWithParam<TWriteCase> {};
-
-TEST_P(TTextOutputTest, TranslatesLineFeeds) {
-    TScratchFolder dir;
-    dir.File("out.log", std::string(1000, 'o'));  // longer than any new content
-    TTextOutput output(dir / "out.log");
-    for (const std::string& piece : GetParam().Pieces) {
-        if (piece.size() == 1)
-            output.Put(piece[0]);
-        else
-            output.Write(piece);
+// The file gets the bytes exactly as written, line breaks, NUL and bytes
+// 0x80-0xFF included; nothing is added at its start or end, and the new
+// content replaces an old one that was longer.
+TEST(TextOutput, FileGetsTheBytesAsWritten) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"nm", ":", "ms", "\r\n"},
+        {"a\n", "\r", "b\r\r\n"},
+        {std::string("\0\x1a\x81\x69\xff", 5), "\r\n", "no line break at the end"},
+    };
+    for (const std::vector<std::string>& pieces : cases) {
+        SCOPED_TRACE(testing::PrintToString(pieces));
+        TScratchFolder dir;
+        dir.File("out.log", std::string(1000, 'o'));
+        const TFolder folder(dir / "out.log");
+        TTextOutput output(folder, "out.log");
+        std::string expected;
+        for (const std::string& piece : pieces) {
+            output.WriteVerbatim(piece);
+            expected += piece;
+        }
+        EXPECT_TRUE(output.Close());
+        EXPECT_EQ(ReadBytes(dir / "out.log"), expected);
     }
-    EXPECT_TRUE(output.Close());
-    EXPECT_EQ(ReadBytes(dir / "out.log"), GetParam().Bytes);
 }
-
-INSTANTIATE_TEST_SUITE_P(Bytes, TTextOutputTest, testing::ValuesIn(WriteCases),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(TextOutput, LargeOutputArrivesWhole) {
     TScratchFolder dir;
     std::string expected;
-    TTextOutput output(dir / "out.log");
+    const TFolder folder(dir / "out.log");
+    TTextOutput output(folder, "out.log");
     for (int i = 0; i < 100000; ++i) {
-        std::string line = "line " + std::to_string(i);
-        output.Write(line);
-        output.Put('\n');
-        expected += line + "\r\n";
+        const std::string line = "line " + std::to_string(i) + "\r\n";
+        output.WriteVerbatim(line);
+        expected += line;
     }
-    output.Write(std::string(500000, 'z'));
+    output.WriteVerbatim(std::string(500000, 'z'));
     expected += std::string(500000, 'z');
     EXPECT_TRUE(output.Close());
     EXPECT_EQ(ReadBytes(dir / "out.log"), expected);
@@ -182,8 +175,8 @@ TEST(TextOutput, LargeOutputArrivesWhole) {
 TEST(TextOutput, CollectsInMemory) {
     std::string bytes = "kept:";
     TTextOutput output = TTextOutput::ToMemory(bytes);
-    output.Write(std::string(100000, 'm'));
-    output.Put('\n');
+    output.WriteVerbatim(std::string(100000, 'm'));
+    output.WriteVerbatim("\r\n");
     EXPECT_TRUE(output.Close());
     EXPECT_EQ(bytes, "kept:" + std::string(100000, 'm') + "\r\n");
 }
@@ -196,7 +189,8 @@ TEST(TextOutput, FreeRoomIsFilledInOrder) {
         SCOPED_TRACE(toFile ? "file" : "memory");
         TScratchFolder dir;
         std::string bytes;
-        TTextOutput output = toFile ? TTextOutput(dir / "out.log") : TTextOutput::ToMemory(bytes);
+        const TFolder folder(dir / "out.log");
+        TTextOutput output = toFile ? TTextOutput(folder, "out.log") : TTextOutput::ToMemory(bytes);
         std::string expected;
         for (int i = 0; i < 5000; ++i) {
             const std::string piece = std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'p') + "|";
@@ -220,14 +214,15 @@ TEST(TextOutput, FreeRoomIsFilledInOrder) {
 TEST(TextOutput, OldFileStaysUntilClosed) {
     TScratchFolder dir;
     dir.File("out.log", "old");
+    const TFolder folder(dir / "out.log");
     {
-        TTextOutput output(dir / "out.log");
-        output.Write(std::string(200000, 'n'));
+        TTextOutput output(folder, "out.log");
+        output.WriteVerbatim(std::string(200000, 'n'));
         EXPECT_EQ(ReadBytes(dir / "out.log"), "old");
     }
     EXPECT_EQ(ReadBytes(dir / "out.log"), "old");
-    TTextOutput output(dir / "out.log");
-    output.Write("new\n");
+    TTextOutput output(folder, "out.log");
+    output.WriteVerbatim("new\r\n");
     output.Discard();
     EXPECT_EQ(ReadBytes(dir / "out.log"), "old");
 }

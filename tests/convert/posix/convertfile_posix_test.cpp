@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "failedread.h"
+#include "convertpath.h"
+#include "descriptors.h"
+#include "pathfiles.h"
 #include "recordingbox.h"
 #include "scratchfolder.h"
 #include "smalldisk.h"
@@ -70,7 +72,7 @@ pid_t ConvertInChild(const std::string& Path, const ConversionOptions& Options, 
         if (WithoutProc && !HideProc())
             ::_exit(CannotHideProc);
         TRecordingBox box;
-        ::_exit(ConvertFile(Path, Options, box) == 1 && box.Reports == std::vector<TReport>{Completed} ? 0 : 1);
+        ::_exit(ConvertPath(Path, Options, box) == 1 && box.Reports == std::vector<TReport>{Completed} ? 0 : 1);
     }
     return child;
 }
@@ -120,7 +122,7 @@ TEST(ConvertFileFault, TwoConversionsAtOnceLeaveOneWholeResult) {
     const std::string party = WriteLargeLog(dir / "chat.txt", 8, PartyOnly);
     std::string publicOnly;
     {
-        TTextInput input(dir / "chat.txt");
+        TTextInput input = TTextInput::FromFile(InputAt(dir / "chat.txt"));
         TTextOutput output = TTextOutput::ToMemory(publicOnly);
         ConvertEntries(input, output, PublicOnly);
         ASSERT_TRUE(output.Close());
@@ -148,7 +150,7 @@ TEST(ConvertFileFailure, InputThatCannotBeOpenedLeavesTheOutputAlone) {
     for (const char* name : {"missing.txt", "folder.txt", "fifo.txt"}) {
         SCOPED_TRACE(name);
         TRecordingBox box;
-        EXPECT_EQ(ConvertFile(dir / name, Both, box), 0);  // the FIFO must not block
+        EXPECT_EQ(ConvertPath(dir / name, Both, box), 0);  // the FIFO must not block
         EXPECT_EQ(box.Reports, std::vector<TReport>{OpenFailed});
     }
     EXPECT_EQ(ReadBytes(dir / "missing.log"), "keep me");
@@ -167,7 +169,7 @@ TEST(ConvertFileFailure, OutputNeverTakesTheInputsOnlyName) {
     for (const char* name : {"plain.log", "real.txt"}) {
         SCOPED_TRACE(name);
         TRecordingBox box;
-        EXPECT_EQ(ConvertFile(dir / name, Both, box), 0);
+        EXPECT_EQ(ConvertPath(dir / name, Both, box), 0);
         EXPECT_EQ(box.Reports, std::vector<TReport>{CreateFailed});
     }
     EXPECT_EQ(ReadBytes(dir / "plain.log"), OneEntry);
@@ -180,7 +182,7 @@ TEST(ConvertFileFailure, OutputNeverTakesTheInputsOnlyName) {
     for (const char* name : {"symbolic", "hard"}) {
         SCOPED_TRACE(name);
         TRecordingBox box;
-        EXPECT_EQ(ConvertFile(dir / (std::string(name) + ".txt"), Both, box), 1);
+        EXPECT_EQ(ConvertPath(dir / (std::string(name) + ".txt"), Both, box), 1);
         EXPECT_EQ(ReadBytes(dir / (std::string(name) + ".log")), "A:a\r\n");
         EXPECT_EQ(ReadBytes(dir / (std::string(name) + ".txt")), OneEntry);
     }
@@ -205,7 +207,7 @@ TEST(ConvertFileFailure, OutputInAFolderWithoutWritePermission) {
         int wrong = 0;
         for (const char* name : {"ro/chat.txt", "ro/old.txt", "rw/chat.txt"}) {
             TRecordingBox box;
-            wrong += ConvertFile(dir / name, Both, box) != 0 || box.Reports != std::vector<TReport>{CreateFailed};
+            wrong += ConvertPath(dir / name, Both, box) != 0 || box.Reports != std::vector<TReport>{CreateFailed};
         }
         return wrong;
     });
@@ -243,7 +245,7 @@ TEST(ConvertFileFailure, FullDiskKeepsTheEarlierLog) {
         const std::string log = disk / (std::string(c.Name) + ".log");
         std::ofstream(log) << "earlier";
         TRecordingBox box;
-        EXPECT_EQ(ConvertFile(copy, c.Options, box), 0);
+        EXPECT_EQ(ConvertPath(copy, c.Options, box), 0);
         EXPECT_EQ(box.Reports, std::vector<TReport>{WriteFailed});
         EXPECT_EQ(ReadBytes(log), "earlier");
     }
@@ -258,33 +260,45 @@ TEST(ConvertFileFailure, FailedReadIsNotTakenForTheEnd) {
     ASSERT_EQ(::symlink("/proc/self/mem", (dir / "chat.txt").c_str()), 0);
     dir.File("chat.log", "earlier");
     TRecordingBox box;
-    EXPECT_EQ(ConvertFile(dir / "chat.txt", Both, box), 0);
+    EXPECT_EQ(ConvertPath(dir / "chat.txt", Both, box), 0);
     EXPECT_EQ(box.Reports, std::vector<TReport>{ReadFailed});
     EXPECT_EQ(ReadBytes(dir / "chat.log"), "earlier");
 }
 
 // The same, inside the conversion loop: the entries read before the
-// failure are written, and the failure comes after them. /proc/self/mem
-// reads a log that ends where a page of this process's memory ends; the
-// page after it is mapped from beyond the end of a file, so the first read
-// gives the log and the next one fails with EIO.
+// failure are written, and the failure comes after them. /proc/self/mem,
+// opened as any log is and moved to where a log of two entries ends a page
+// of this process's memory, reads that log; the page after it is mapped
+// from beyond the end of a file, so the first read gives the log and the
+// next one fails with EIO.
 TEST(ConvertEntries, FailedReadStopsWithTheOutputSoFar) {
     TScratchFolder dir;
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::string& log = TwoEntries;
+    const std::string log = "<Party>  A(1)\r\nfirst\r\n<Public> B(2)\r\nsecond\r\n";
     const std::string backing = dir.File("page", std::string(page - log.size(), '\n') + log);
     const int file = ::open(backing.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(file, 0);
     void* pages = ::mmap(nullptr, 2 * page, PROT_READ, MAP_SHARED, file, 0);
     ::close(file);
     ASSERT_NE(pages, MAP_FAILED);
-    const int memory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(memory, 0);
+    TInputFile memory = InputAt("/proc/self/mem");
+    ASSERT_TRUE(memory.IsOpen());
+    const int descriptor = DescriptorOf("/proc/self/mem");
+    ASSERT_GE(descriptor, 0);
     const auto start = reinterpret_cast<std::uintptr_t>(pages) + page - log.size();
-    ASSERT_NE(::lseek(memory, static_cast<off_t>(start), SEEK_SET), -1);
+    ASSERT_NE(::lseek(descriptor, static_cast<off_t>(start), SEEK_SET), -1);
 
-    TTextInput input = TTextInput::FromFile(TInputFile::Adopt(memory));
-    ExpectFailureAfterTwoEntries(input, std::error_code(EIO, std::system_category()));
+    TTextInput input = TTextInput::FromFile(std::move(memory));
+    std::string converted;
+    TTextOutput output = TTextOutput::ToMemory(converted);
+    try {
+        ConvertEntries(input, output, Both);
+        ADD_FAILURE() << "the failed read went unnoticed";
+    } catch (const TReadFailure& failure) {
+        EXPECT_EQ(failure.Error, std::error_code(EIO, std::system_category()));
+    }
+    EXPECT_TRUE(output.Close());
+    EXPECT_EQ(converted, "A:first\r\nB:second\r\n");
     ::munmap(pages, 2 * page);
 }
 
@@ -299,15 +313,15 @@ TEST(ConvertFileDrop, SecondInputForOneOutputIsRefused) {
     dir.File("a.TXT", "<Party>  Upper(1)\r\nupper\r\n");
     TDropOutputs drop;
     TRecordingBox box;
-    EXPECT_EQ(ConvertFile(dir / "a.txt", Both, box, drop), 1);
-    EXPECT_EQ(ConvertFile(dir / "a.TXT", Both, box, drop), 0);
-    EXPECT_EQ(ConvertFile(dir / "a.txt", PublicOnly, box, drop), 1);
+    EXPECT_EQ(ConvertPath(dir / "a.txt", Both, box, drop), 1);
+    EXPECT_EQ(ConvertPath(dir / "a.TXT", Both, box, drop), 0);
+    EXPECT_EQ(ConvertPath(dir / "a.txt", PublicOnly, box, drop), 1);
     EXPECT_EQ(box.Reports, (std::vector<TReport>{Completed, OutputTaken, Completed}));
     EXPECT_EQ(ReadBytes(dir / "a.log"), "");
 
     // A new drop starts afresh.
     TDropOutputs next;
-    EXPECT_EQ(ConvertFile(dir / "a.TXT", Both, box, next), 1);
+    EXPECT_EQ(ConvertPath(dir / "a.TXT", Both, box, next), 1);
     EXPECT_EQ(ReadBytes(dir / "a.log"), "Upper:upper\r\n");
 }
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "codepage.h"
-#include "failedread.h"
+#include "convertpath.h"
 #include "recordingbox.h"
 #include "scratchfolder.h"
 #include "testoptions.h"
@@ -28,7 +28,7 @@ TEST(ConvertFileCodePage, NamesOutsideTheCodePage) {
         SCOPED_TRACE(name);
         const std::string input = dir.File(name + ".txt", OneEntry);
         TRecordingBox box;
-        EXPECT_EQ(ConvertFile(input, Both, box), 1);
+        EXPECT_EQ(ConvertPath(input, Both, box), 1);
         EXPECT_EQ(box.Reports, std::vector<TReport>{Completed});
         EXPECT_EQ(ReadBytes(dir / (name + ".log")), Converted);
     }
@@ -56,7 +56,7 @@ TEST(ConvertFileOnWindows, InputThatCannotBeOpenedLeavesTheOutputAlone) {
     for (const std::string& input : inputs) {
         SCOPED_TRACE(input);
         TRecordingBox box;
-        EXPECT_EQ(ConvertFile(input, Both, box), 0);
+        EXPECT_EQ(ConvertPath(input, Both, box), 0);
         EXPECT_EQ(box.Reports, std::vector<TReport>{OpenFailed});
     }
     ::CloseHandle(pipe);
@@ -72,7 +72,7 @@ TEST(ConvertFileOnWindows, ReadOnlyOutputIsRefused) {
     dir.File("chat.log", "protected");
     ASSERT_TRUE(::SetFileAttributesW(Long(dir / "chat.log").c_str(), FILE_ATTRIBUTE_READONLY));
     TRecordingBox box;
-    EXPECT_EQ(ConvertFile(input, Both, box), 0);
+    EXPECT_EQ(ConvertPath(input, Both, box), 0);
     EXPECT_EQ(box.Reports, std::vector<TReport>{CreateFailed});
     EXPECT_EQ(ReadBytes(dir / "chat.log"), "protected");
     EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"chat.log", "chat.txt"}));
@@ -86,14 +86,14 @@ TEST(ConvertFileOnWindows, OutputNeverTakesTheInputsOnlyName) {
     TScratchFolder dir;
     dir.File("plain.log", OneEntry);
     TRecordingBox box;
-    EXPECT_EQ(ConvertFile(dir / "plain.log", Both, box), 0);
+    EXPECT_EQ(ConvertPath(dir / "plain.log", Both, box), 0);
     EXPECT_EQ(box.Reports, std::vector<TReport>{CreateFailed});
     EXPECT_EQ(ReadBytes(dir / "plain.log"), OneEntry);
 
     const std::string hard = dir.File("hard.txt", OneEntry);
     ASSERT_TRUE(::CreateHardLinkW(Long(dir / "hard.log").c_str(), Long(hard).c_str(), nullptr));
     TRecordingBox linked;
-    EXPECT_EQ(ConvertFile(hard, Both, linked), 1);
+    EXPECT_EQ(ConvertPath(hard, Both, linked), 1);
     EXPECT_EQ(linked.Reports, std::vector<TReport>{Completed});
     EXPECT_EQ(ReadBytes(dir / "hard.log"), Converted);
     EXPECT_EQ(ReadBytes(hard), OneEntry);
@@ -108,7 +108,7 @@ TEST(ConvertFileOnWindows, LogThatTheGameHoldsOpen) {
         ::CreateFileW(Long(input).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(game, INVALID_HANDLE_VALUE);
     TRecordingBox box;
-    EXPECT_EQ(ConvertFile(input, Both, box), 1);
+    EXPECT_EQ(ConvertPath(input, Both, box), 1);
     ::CloseHandle(game);
     EXPECT_EQ(ReadBytes(dir / "chat.log"), Converted);
 }
@@ -124,7 +124,7 @@ TEST(ConvertFileOnWindows, FolderThatAnotherProgramHoldsForDeletion) {
                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     TRecordingBox box;
-    EXPECT_EQ(ConvertFile(input, Both, box), 1);
+    EXPECT_EQ(ConvertPath(input, Both, box), 1);
     ::CloseHandle(other);
     EXPECT_EQ(ReadBytes(dir / "logs/chat.log"), Converted);
 }
@@ -148,7 +148,7 @@ TEST(ConvertFileOnWindows, FolderCanBeRenamedAndRemovedWhileTheReportIsOpen) {
             RemoveAll(Long(dir / "moved"));
             removed = !Exists(dir / "moved");
         };
-        ConvertFile(dir / ("logs/" + std::string(c.Name)), Both, box);
+        ConvertPath(dir / ("logs/" + std::string(c.Name)), Both, box);
         EXPECT_EQ(box.Reports, std::vector<TReport>{c.Report});
         EXPECT_EQ(renamed, 0u);
         EXPECT_TRUE(removed);
@@ -166,7 +166,7 @@ TEST(ConvertFileOnWindows, FoldersWhoseNamesEndInDotsOrSpaces) {
         dir.File("sub/same.txt", OneEntry);
         dir.File("sub/same.log", "keep me");
         TRecordingBox box;
-        EXPECT_EQ(ConvertFile(input, Both, box), 1);
+        EXPECT_EQ(ConvertPath(input, Both, box), 1);
         EXPECT_EQ(box.Reports, std::vector<TReport>{Completed});
         EXPECT_EQ(ReadBytes(dir / (std::string(folder) + "/same.log")), Converted);
         EXPECT_EQ(ReadBytes(dir / "sub/same.log"), "keep me");
@@ -188,7 +188,7 @@ TEST(ConvertFileOnWindows, PathsOfEverySpelling) {
         SCOPED_TRACE(path);
         WriteBytes(dir / "logs/chat.log", "old");
         TRecordingBox box;
-        EXPECT_EQ(ConvertFile(path, Both, box), 1);
+        EXPECT_EQ(ConvertPath(path, Both, box), 1);
         EXPECT_EQ(ReadBytes(dir / "logs/chat.log"), Converted);
     }
     ::SetCurrentDirectoryW(before);
@@ -201,35 +201,8 @@ TEST(ConvertFileOnWindows, PathsLongerThanMaxPath) {
     const std::string input = dir.File(segment + "/" + segment + "/" + std::string(220, 'n') + ".txt", OneEntry);
     ASSERT_GT(input.size(), 660u);
     TRecordingBox box;
-    EXPECT_EQ(ConvertFile(input, Both, box), 1);
+    EXPECT_EQ(ConvertPath(input, Both, box), 1);
     EXPECT_EQ(ReadBytes(input.substr(0, input.size() - 4) + ".log"), Converted);
-}
-
-// The same, inside the conversion loop: the entries read before the
-// failure are written, and the failure comes after them. The log comes
-// through a pipe that is read message by message: the first message is
-// the log, one block exactly; the next is longer than a block, and its
-// read fails with ERROR_MORE_DATA.
-TEST(ConvertEntriesOnWindows, FailedReadStopsWithTheOutputSoFar) {
-    const std::string& log = TwoEntries;
-    const std::string tooLong = "<Party>  C(3)\r\n" + std::string(log.size(), 'x') + "\r\n";
-    const std::wstring name = L"\\\\.\\pipe\\tavimor-read-" + std::to_wstring(::GetCurrentProcessId());
-    HANDLE server = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_MESSAGE | PIPE_WAIT, 1, 4096,
-                                       4096, 0, nullptr);
-    ASSERT_NE(server, INVALID_HANDLE_VALUE);
-    HANDLE client = ::CreateFileW(name.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
-                                  nullptr);
-    ASSERT_NE(client, INVALID_HANDLE_VALUE);
-    DWORD mode = PIPE_READMODE_MESSAGE;
-    ASSERT_TRUE(::SetNamedPipeHandleState(client, &mode, nullptr, nullptr));
-    for (const std::string& message : {log, tooLong}) {
-        DWORD put = 0;
-        ASSERT_TRUE(::WriteFile(server, message.data(), DWORD(message.size()), &put, nullptr));
-    }
-
-    TTextInput input = TTextInput::FromFile(TInputFile::Adopt(reinterpret_cast<std::intptr_t>(client)), log.size());
-    ExpectFailureAfterTwoEntries(input, std::error_code(ERROR_MORE_DATA, std::system_category()));
-    ::CloseHandle(server);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "fileio-native.h"
 #include "fileio.h"
+#include "pathfiles.h"
 #include "replacementsupport.h"
 #include "scratchfolder.h"
 
@@ -42,7 +43,7 @@ TEST(Replacement, OldFileStaysUntilCommitAndNothingElseRemains) {
     TScratchFolder dir;
     dir.File("out.log", "old");
     {
-        TReplacement file(dir / "out.log");
+        TReplacementAt file(dir / "out.log");
         ASSERT_FALSE(file.Failed());
         WriteText(file, std::string(300000, 'n'));
         EXPECT_EQ(ReadBytes(dir / "out.log"), "old");
@@ -53,7 +54,7 @@ TEST(Replacement, OldFileStaysUntilCommitAndNothingElseRemains) {
     EXPECT_EQ(ReadBytes(dir / "out.log"), "old");
     EXPECT_EQ(NamesIn(dir.Path), TNames{"out.log"});
 
-    TReplacement file(dir / "out.log");
+    TReplacementAt file(dir / "out.log");
     WriteText(file, "new");
     EXPECT_TRUE(file.Commit());
     EXPECT_EQ(ReadBytes(dir / "out.log"), "new");
@@ -74,7 +75,7 @@ TEST(Replacement, LinksAreReplacedNotWrittenThrough) {
         std::printf("[ skipped  ] symbolic.log: no symbolic links here\n");
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        TReplacement file(dir / name);
+        TReplacementAt file(dir / name);
         WriteText(file, "new");
         EXPECT_TRUE(file.Commit());
         EXPECT_EQ(ReadBytes(dir / name), "new");
@@ -87,7 +88,7 @@ TEST(Replacement, LinksAreReplacedNotWrittenThrough) {
 TEST(Replacement, FolderIsNeverReplaced) {
     TScratchFolder dir;
     dir.Folder("out.log");
-    TReplacement file(dir / "out.log");
+    TReplacementAt file(dir / "out.log");
     EXPECT_TRUE(file.Failed());
     EXPECT_EQ(file.LastError(), FolderInTheWayError());
     WriteText(file, "new");
@@ -101,7 +102,7 @@ TEST(Replacement, FolderIsNeverReplaced) {
 TEST(Replacement, MovesWithWhatWasWritten) {
     TScratchFolder dir;
     dir.File("out.log", "old");
-    TReplacement first(dir / "out.log");
+    TReplacementAt first(dir / "out.log");
     WriteText(first, "ne");
     TReplacement second(std::move(first));
     WriteText(second, "w");
@@ -111,7 +112,7 @@ TEST(Replacement, MovesWithWhatWasWritten) {
     EXPECT_TRUE(third.Commit());
     EXPECT_EQ(ReadBytes(dir / "out.log"), "new");
     EXPECT_EQ(NamesIn(dir.Path), TNames{"out.log"});
-    for (TReplacement* left : {&first, &second}) {
+    for (TReplacement* left : {static_cast<TReplacement*>(&first), &second}) {
         EXPECT_TRUE(left->Failed());
         EXPECT_FALSE(left->Commit());
     }

@@ -7,13 +7,14 @@
 #include <string>
 #include <system_error>
 
+#include "filename.h"
 #include "fileio-platform.h"
 
-// The file-system operations of a conversion: the only part of the core
-// that differs between platforms. Everything above it works on these
-// classes and never on a platform call. Paths are byte strings (UTF-8 on
-// Windows); errors are the platform's own numbers in system_category
-// (errno on POSIX, GetLastError() on Windows).
+// The file-system operations of a conversion, and all that the rules of a
+// log know of files: everything above works on these classes and never on
+// a platform call. Paths are byte strings, spelt as filename.h says; a file
+// is always reached through its open folder. Errors are the platform's own
+// numbers in system_category (errno on POSIX, GetLastError() on Windows).
 //
 // What each class does over its life (opening, moving, the write loop,
 // discarding) is written once, in fileio.cpp; each platform keeps its own
@@ -70,13 +71,10 @@ private:
 class TInputFile {
 public:
     TInputFile() = default;  // not open
-    // Opens an existing regular file, links followed. Anything else (a
-    // folder, a FIFO, a device) is not opened; opening never waits.
-    explicit TInputFile(const std::string& Path);
-    // The same for the file Name in Folder.
+    // Opens the existing regular file Name in Folder, links followed.
+    // Anything else (a folder, a FIFO, a device) is not opened; opening
+    // never waits.
     TInputFile(const TFolder& Folder, const std::string& Name);
-    // Takes over an open platform handle, whatever it refers to.
-    static TInputFile Adopt(std::intptr_t Handle);
 
     TInputFile(TInputFile&& Other) noexcept;
     TInputFile& operator=(TInputFile&& Other) noexcept;
@@ -110,12 +108,11 @@ private:
 class TReplacement {
 public:
     TReplacement();  // fails every write: there is no file
-    // Prepares the new content of Path. Fails at once, with LastError()
-    // saying why, when Path could not be replaced: its folder may not be
-    // written, it is a folder, or it is a file that the user may not write.
-    explicit TReplacement(const std::string& Path);
-    // The same for the file Name in Folder, which must stay open as long
-    // as the replacement exists.
+    // Prepares the new content of the file Name in Folder, which must stay
+    // open as long as the replacement exists. Fails at once, with
+    // LastError() saying why, when the file could not be replaced: its
+    // folder is not open or may not be written, it is a folder, or it is a
+    // file that the user may not write.
     TReplacement(const TFolder& Folder, const std::string& Name);
 
     TReplacement(TReplacement&& Other) noexcept;
@@ -145,13 +142,9 @@ public:
     TFileVersion Version() const { return CommittedVersion; }
 
 private:
-    void Begin(const TFolder& In, const std::string& Name);
-
     static constexpr std::intptr_t Closed = -1;
     std::intptr_t Handle = Closed;
-    // The folder of the file; OwnFolder holds it when the replacement was
-    // given a path rather than an open folder.
-    TFolder OwnFolder;
+    // The handle of the caller's folder that holds the file.
     std::intptr_t Folder = Closed;
     std::error_code Error;
     std::optional<TFileVersion> ReplacedVersion;

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "filename.h"
-
 bool ToWide(std::string_view Utf8, std::wstring& Wide) {
     Wide.clear();
     if (Utf8.empty())

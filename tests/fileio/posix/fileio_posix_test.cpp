@@ -29,6 +29,7 @@
 
 #include "fileio-native.h"
 #include "hiddenfiles.h"
+#include "pathfiles.h"
 #include "scratchfolder.h"
 #include "smalldisk.h"
 #include "systemerror.h"
@@ -59,7 +60,7 @@ TEST(ReplacementOnPosix, KeepsThePermissionBitsOfTheFileItReplaces) {
             dir.File(c.Name, "old");
             ASSERT_EQ(::chmod((dir / c.Name).c_str(), c.Before), 0);
         }
-        TReplacement file(dir / c.Name);
+        TReplacementAt file(dir / c.Name);
         WriteText(file, "new");
         EXPECT_TRUE(file.Commit());
         EXPECT_EQ(ModeOf(dir / c.Name) & 07777, c.After);
@@ -77,7 +78,7 @@ TEST(ReplacementOnPosix, RunsAtOnceKeepThePermissionBits) {
     ASSERT_EQ(::chmod((dir / "out.log").c_str(), 0644), 0);
     for (int round = 0; round < 200; ++round) {
         const auto replace = [&] {
-            TReplacement file(dir / "out.log");
+            TReplacementAt file(dir / "out.log");
             WriteText(file, "new");
             return file.Commit();
         };
@@ -110,7 +111,7 @@ TEST(ReplacementOnPosix, WhatTheUserMayNotWriteIsNotReplaced) {
     std::optional<int> wrong = RunAsOrdinaryUser(dir.Path, [&] {
         int failures = 0;
         for (const char* name : {"open/read-only.log", "open/not-mine.log", "closed/new.log"}) {
-            TReplacement file(dir / name);
+            TReplacementAt file(dir / name);
             failures += file.LastError() != SystemError(EACCES);
             WriteText(file, "new");
             failures += file.Commit();
@@ -136,7 +137,7 @@ TEST(ReplacementOnPosix, PathAsLongAsAPathCanBe) {
     const std::string path = folder + "/" + std::string(PATH_MAX - 1 - folder.size() - 1 - 4, 'n') + ".log";
     ASSERT_EQ(path.size(), std::size_t(PATH_MAX - 1));
     std::ofstream(path) << "old";
-    TReplacement file(path);
+    TReplacementAt file(path);
     WriteText(file, "new");
     EXPECT_TRUE(file.Commit());
     EXPECT_EQ(ReadBytes(path), "new");
@@ -166,7 +167,7 @@ TEST(ReplacementOnPosix, FullDiskKeepsTheOldFile) {
     if (!disk.Mounted())
         GTEST_SKIP() << "a small disk can only be mounted as root";
     std::ofstream(disk / "out.log") << "old";
-    TReplacement file(disk / "out.log");
+    TReplacementAt file(disk / "out.log");
     ASSERT_FALSE(file.Failed());
     WriteText(file, std::string(1024 * 1024, 'n'));
     EXPECT_EQ(file.LastError(), SystemError(ENOSPC));
@@ -205,14 +206,14 @@ TEST(ReplacementOnPosix, HiddenNameWhereUnnamedFilesCannotBeNamed) {
     const std::optional<int> wrong = RunWithoutProc([&] {
         int failures = 0;
         {
-            TReplacement file(dir / "out.log");
+            TReplacementAt file(dir / "out.log");
             WriteText(file, "thrown away");
             const TNames names = NamesIn(dir.Path);
             failures += names.size() != 2 || !names.begin()->starts_with(".tavimor-");
             failures += (ModeOf(dir / *names.begin()) & 0777) != 0600;
         }
         failures += NamesIn(dir.Path) != TNames{"out.log"} || ReadBytes(dir / "out.log") != "old";
-        TReplacement file(dir / "out.log");
+        TReplacementAt file(dir / "out.log");
         WriteText(file, "new");
         failures += !file.Commit();
         failures += NamesIn(dir.Path) != TNames{"out.log"} || ReadBytes(dir / "out.log") != "new";
@@ -232,7 +233,7 @@ TEST(ReplacementOnPosix, CommitsOnlyItsOwnHiddenFile) {
     TScratchFolder dir;
     dir.File("out.log", "old");
     const std::optional<int> wrong = RunWithoutProc([&] {
-        TReplacement file(dir / "out.log");
+        TReplacementAt file(dir / "out.log");
         WriteText(file, "new");
         std::string hidden;
         for (const std::string& name : NamesIn(dir.Path))
@@ -283,7 +284,7 @@ TEST(ReplacementOnPosix, AppendOnlyAndImmutableAreRefusedAtOnce) {
         if (!mark(c.MarkFolder ? folder : log, c.Flags))
             GTEST_SKIP() << "cannot mark files append-only here (needs root and a file system that has the mark)";
         const std::optional<int> wrong = RunAsOrdinaryUser(dir.Path, [&] {
-            TReplacement file(log);
+            TReplacementAt file(log);
             return (file.LastError() != SystemError(EPERM)) + file.Commit();
         });
         mark(c.MarkFolder ? folder : log, 0);
@@ -355,7 +356,7 @@ TEST(ReplacementOnPosix, RemovesOnlyWhatKilledRunsLeftBehind) {
         ::_exit(fd >= 0 ? 1 : 2);
     }
 
-    TReplacement file(dir / "out.log");
+    TReplacementAt file(dir / "out.log");
     WriteText(file, "new");
     EXPECT_TRUE(file.Commit());
     ::close(lock);
@@ -394,7 +395,7 @@ TEST(ReplacementOnPosix, LeavesOtherUsersHiddenFiles) {
         GTEST_SKIP() << "cannot give a file to another user here (needs root)";
 
     const std::optional<int> wrong = RunAsOrdinaryUser(dir.Path, [&] {
-        TReplacement file(shared + "/mine.log");
+        TReplacementAt file(shared + "/mine.log");
         WriteText(file, "new");
         return file.Commit() ? 0 : 1;
     });
@@ -404,7 +405,7 @@ TEST(ReplacementOnPosix, LeavesOtherUsersHiddenFiles) {
     EXPECT_EQ(NamesIn(shared), (TNames{".tavimor-0123456789ab.tmp", "mine.log"}));
 
     nobodys(".tavimor-ba9876543211.tmp");
-    TReplacement file(shared + "/roots.log");
+    TReplacementAt file(shared + "/roots.log");
     WriteText(file, "new");
     EXPECT_TRUE(file.Commit());
     EXPECT_EQ(NamesIn(shared), (TNames{".tavimor-ba9876543211.tmp", "mine.log", "roots.log"}));
@@ -418,7 +419,7 @@ TEST(ReplacementOnPosix, TakesBackItsOwnLogsLeftover) {
     TScratchFolder dir;
     dir.File("out.log", "old");
     {
-        TReplacement first(dir / "out.log");
+        TReplacementAt first(dir / "out.log");
         WriteText(first, "first");
         ASSERT_TRUE(first.Commit());
     }
@@ -430,7 +431,7 @@ TEST(ReplacementOnPosix, TakesBackItsOwnLogsLeftover) {
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, dir.Path.c_str(), times, 0), 0);
 
-    TReplacement second(dir / "out.log");
+    TReplacementAt second(dir / "out.log");
     WriteText(second, "second");
     EXPECT_TRUE(second.Commit());
     EXPECT_EQ(NamesIn(dir.Path), (TNames{"out.log", HiddenNameFor("out.log", 1, nullptr)}));
@@ -473,6 +474,27 @@ TEST(HiddenFilesOnPosix, EverySignalThatEndsTheProgramRemovesThem) {
         EXPECT_FALSE(Exists(dir / name));
     }
     ::close(folder);
+}
+
+// ---- input -----------------------------------------------------------------
+
+// Only a regular file is opened, links followed; opening never waits.
+TEST(InputOnPosix, OnlyRegularFilesOpen) {
+    TScratchFolder dir;
+    dir.File("file.txt", "x\n");
+    ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((dir / "folder.txt").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink((dir / "file.txt").c_str(), (dir / "link.txt").c_str()), 0);
+
+    EXPECT_TRUE(InputAt(dir / "file.txt").IsOpen());
+    EXPECT_TRUE(InputAt(dir / "link.txt").IsOpen());
+    EXPECT_FALSE(InputAt(dir / "missing.txt").IsOpen());
+    EXPECT_FALSE(InputAt(dir / "folder.txt").IsOpen());
+    EXPECT_FALSE(InputAt(dir / "fifo.txt").IsOpen());  // and does not wait for a writer
+    EXPECT_FALSE(InputAt("/dev/null").IsOpen());
+    EXPECT_FALSE(TInputFile().IsOpen());
+    const TFolder missing(dir / "missing/file.txt");
+    EXPECT_FALSE(TInputFile(missing, "file.txt").IsOpen());
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <map>
 #include <vector>
 
+#include "pathfiles.h"
 #include "scratchfolder.h"
 
 namespace {
@@ -75,7 +76,7 @@ std::optional<bool> ReplaceAs(const TUser& User, const std::string& Path) {
         return std::nullopt;
     bool committed = false;
     if (!RunAs(User, [&] {
-            TReplacement file(Path);
+            TReplacementAt file(Path);
             file.Write("new", 3);
             committed = file.Commit();
         }))

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <utility>
 
-#include "filename.h"
 #include "fileio-native.h"
 
 // ---- hidden names ----------------------------------------------------------
@@ -107,19 +106,9 @@ TFolder::~TFolder() {
 
 // ---- input -----------------------------------------------------------------
 
-TInputFile::TInputFile(const std::string& Path) : Handle(OpenInput(Path, FileId, Links)) {}
-
 TInputFile::TInputFile(const TFolder& Folder, const std::string& Name) {
     if (Folder.IsOpen())
         Handle = OpenInputIn(Folder, Name, FileId, Links);
-}
-
-TInputFile TInputFile::Adopt(std::intptr_t AHandle) {
-    TInputFile file;
-    file.Handle = AHandle < 0 ? Closed : AHandle;
-    if (file.Handle != Closed)
-        DescribeInput(file.Handle, file.FileId, file.Links);
-    return file;
 }
 
 TInputFile::TInputFile(TInputFile&& Other) noexcept
@@ -157,22 +146,11 @@ std::ptrdiff_t TInputFile::Read(char* Buffer, std::size_t Size, std::error_code&
 // matters.
 TReplacement::TReplacement() : Error(NoFileError()) {}
 
-TReplacement::TReplacement(const std::string& Path) : OwnFolder(Path) {
-    Folder = OwnFolder.PlatformHandle();
-    Error = OwnFolder.Error();
-    if (!Error)
-        Begin(OwnFolder, Path.substr(FileNameStart(Path)));
-}
-
 TReplacement::TReplacement(const TFolder& AFolder, const std::string& AName) : Folder(AFolder.PlatformHandle()) {
     if (!AFolder.IsOpen())
         Error = AFolder.Error() ? AFolder.Error() : NoFileError();
     else
-        Begin(AFolder, AName);
-}
-
-void TReplacement::Begin(const TFolder& In, const std::string& Name) {
-    Handle = BeginReplacement(In, Name, State, ReplacedVersion, Error);
+        Handle = BeginReplacement(AFolder, AName, State, ReplacedVersion, Error);
 }
 
 TReplacement::TReplacement(TReplacement&& Other) noexcept : Error(NoFileError()) { *this = std::move(Other); }
@@ -180,13 +158,8 @@ TReplacement::TReplacement(TReplacement&& Other) noexcept : Error(NoFileError())
 TReplacement& TReplacement::operator=(TReplacement&& Other) noexcept {
     if (this != &Other) {
         Discard();
-        // A folder of its own moves along, and the handle with it; one it
-        // was given stays the caller's.
-        const bool ownsFolder = Other.OwnFolder.IsOpen();
         Handle = std::exchange(Other.Handle, Closed);
-        OwnFolder = std::move(Other.OwnFolder);
-        Folder = ownsFolder ? OwnFolder.PlatformHandle() : Other.Folder;
-        Other.Folder = Closed;
+        Folder = std::exchange(Other.Folder, Closed);
         Error = std::exchange(Other.Error, NoFileError());
         ReplacedVersion = Other.ReplacedVersion;
         CommittedVersion = Other.CommittedVersion;
@@ -228,8 +201,6 @@ void TReplacement::Discard() {
     if (Handle != Closed)
         CloseNative(std::exchange(Handle, Closed));
     DiscardReplacement(Folder, State);
-    // A folder of its own is closed with the replacement; one it was given
-    // belongs to the caller.
+    // The folder is the caller's, and stays open.
     Folder = Closed;
-    OwnFolder = TFolder();
 }

@@ -13,9 +13,9 @@
 #include "fileio-native.h"
 #include "hiddenfiles.h"
 #include "replacementsupport.h"
+#include "pathfiles.h"
 #include "scratchfolder.h"
 #include "systemerror.h"
-#include "textfile.h"
 
 // After the scratch folder: these declare a global "byte", which its
 // helpers' locals would shadow.
@@ -50,7 +50,7 @@ TEST(ReplacementOnWindows, AttributesOfTheNewFile) {
                 continue;
             }
         }
-        TReplacement file(dir / c.Name);
+        TReplacementAt file(dir / c.Name);
         WriteText(file, "new");
         ASSERT_TRUE(file.Commit());
         const DWORD after = AttributesOf(dir / c.Name);
@@ -92,7 +92,7 @@ TEST(ReplacementOnWindows, KeepsTheAccessListOfTheFileItReplaces) {
     const std::wstring before = AccessListText(path);
     if (!applied || before.find(L"BU") == std::wstring::npos)
         GTEST_SKIP() << "the file system keeps no access lists here";
-    TReplacement file(dir / "out.log");
+    TReplacementAt file(dir / "out.log");
     WriteText(file, "new");
     EXPECT_TRUE(file.Commit());
     EXPECT_EQ(ReadBytes(dir / "out.log"), "new");
@@ -105,7 +105,7 @@ TEST(ReplacementOnWindows, ReadOnlyFileIsRefusedUpFront) {
     TScratchFolder dir;
     dir.File("out.log", "protected");
     ASSERT_TRUE(::SetFileAttributesW(Long(dir / "out.log").c_str(), FILE_ATTRIBUTE_READONLY));
-    TReplacement file(dir / "out.log");
+    TReplacementAt file(dir / "out.log");
     EXPECT_EQ(file.LastError(), SystemError(ERROR_ACCESS_DENIED));
     WriteText(file, "new");
     EXPECT_FALSE(file.Commit());
@@ -123,7 +123,7 @@ TEST(ReplacementOnWindows, FileHeldOpenElsewhereStaysAsItWas) {
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
                                   nullptr);
     ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
-    TReplacement file(dir / "out.log");
+    TReplacementAt file(dir / "out.log");
     WriteText(file, "new");
     const bool committed = file.Commit();
     ::CloseHandle(viewer);
@@ -160,12 +160,11 @@ TEST(ReplacementOnWindows, PathsLongerThanMaxPath) {
     const std::string path = folder + "\\" + std::string(200, 'n') + ".log";
     ASSERT_GT(path.size(), 800u);
     WriteBytes(path, "old");
-    TReplacement file(path);
+    TReplacementAt file(path);
     WriteText(file, "new");
     EXPECT_TRUE(file.Commit());
     EXPECT_EQ(ReadBytes(path), "new");
-    TTextInput input(path);
-    EXPECT_TRUE(input.IsOpen());
+    EXPECT_TRUE(InputAt(path).IsOpen());
 }
 
 // ---- hidden files ----------------------------------------------------------
@@ -261,7 +260,7 @@ TEST(LeftoversOnWindows, AReplacementRemovesOnlyAKilledRunsFiles) {
             ASSERT_TRUE(held.back()->IsOpen());
         }
     }
-    TReplacement file(dir / "out.log");
+    TReplacementAt file(dir / "out.log");
     WriteText(file, "new");
     EXPECT_TRUE(file.Commit());
     EXPECT_EQ(ReadBytes(dir / "out.log"), "new");
@@ -280,7 +279,7 @@ TEST(LeftoversOnWindows, AReplacementRemovesOnlyAKilledRunsFiles) {
 TEST(LeftoversOnWindows, UnchangedFolderIsNotSweptAgainButATargetsOwnNameIsFreed) {
     TScratchFolder dir;
     {
-        TReplacement first(dir / "first.log");
+        TReplacementAt first(dir / "first.log");
         WriteText(first, "1");
         ASSERT_TRUE(first.Commit());
     }
@@ -309,13 +308,13 @@ TEST(LeftoversOnWindows, UnchangedFolderIsNotSweptAgainButATargetsOwnNameIsFreed
         ::CloseHandle(folder);
     }
     {
-        TReplacement third(dir / "third.log");
+        TReplacementAt third(dir / "third.log");
         WriteText(third, "3");
         ASSERT_TRUE(third.Commit());
     }
     EXPECT_EQ(NamesIn(dir.Path), (TNames{"first.log", "third.log", stray, ownName}));
     {
-        TReplacement second(dir / "second.log");
+        TReplacementAt second(dir / "second.log");
         WriteText(second, "2");
         ASSERT_TRUE(second.Commit());
     }
@@ -346,7 +345,7 @@ TEST(ReplacementOnWindows, HiddenNamesTakenByLiveRunsAreBounded) {
             ASSERT_TRUE(liveRuns.back()->IsOpen());
         }
         const TNames before = NamesIn(dir.Path);
-        TReplacement file(dir / "out.log");
+        TReplacementAt file(dir / "out.log");
         WriteText(file, "new");
         if (allTaken) {
             EXPECT_EQ(file.LastError(), SystemError(ERROR_FILE_EXISTS));
@@ -372,14 +371,12 @@ TEST(InputOnWindows, DeviceNamesAreNeverOpened) {
         SCOPED_TRACE(name);
         const std::string path = dir.File(name, "<Party>  A(1)\r\na\r\n");
         ASSERT_EQ(ReadBytes(path), "<Party>  A(1)\r\na\r\n");
-        EXPECT_FALSE(TTextInput(path).IsOpen());
-        const TFolder folder(path);
-        EXPECT_FALSE(TInputFile(folder, name).IsOpen());
+        EXPECT_FALSE(InputAt(path).IsOpen());
     }
     // Names that merely begin like a device are files like any other.
     for (const char* name : {"CONSOLE.txt", "COM10.txt", "NULL.txt", "com.txt", "LPT.txt"}) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(TTextInput(dir.File(name, "x")).IsOpen());
+        EXPECT_TRUE(InputAt(dir.File(name, "x")).IsOpen());
     }
 }
 
@@ -389,13 +386,13 @@ TEST(InputOnWindows, PipesAndFoldersAreNotOpened) {
     HANDLE pipe = ::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
                                      4096, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(TTextInput(Utf8(pipeName)).IsOpen());
+    EXPECT_FALSE(InputAt(Utf8(pipeName)).IsOpen());
     ::CloseHandle(pipe);
 
     TScratchFolder dir;
-    EXPECT_FALSE(TTextInput(dir.Folder("folder.txt")).IsOpen());
-    EXPECT_FALSE(TTextInput(dir / "missing.txt").IsOpen());
-    EXPECT_FALSE(TTextInput(std::string("bad \xff utf-8.txt")).IsOpen());
+    EXPECT_FALSE(InputAt(dir.Folder("folder.txt")).IsOpen());
+    EXPECT_FALSE(InputAt(dir / "missing.txt").IsOpen());
+    EXPECT_FALSE(InputAt(std::string("bad \xff utf-8.txt")).IsOpen());
 }
 
 // Other programs go on using a log while it is converted: the game may
@@ -406,13 +403,10 @@ TEST(InputOnWindows, SharesTheFileWithOtherPrograms) {
     const std::string path = dir.File("chat.txt", "line\r\n");
     HANDLE game = ::CreateFileW(Long(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(game, INVALID_HANDLE_VALUE);
-    {
-        TTextInput input(path);
-        EXPECT_TRUE(input.IsOpen());
-    }
+    EXPECT_TRUE(InputAt(path).IsOpen());
     ::CloseHandle(game);
 
-    TTextInput input(path);
+    TInputFile input = InputAt(path);
     ASSERT_TRUE(input.IsOpen());
     constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     HANDLE writer = ::CreateFileW(Long(path).c_str(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -420,24 +414,58 @@ TEST(InputOnWindows, SharesTheFileWithOtherPrograms) {
     ::CloseHandle(writer);
     EXPECT_TRUE(::MoveFileExW(Long(path).c_str(), Long(dir / "renamed.txt").c_str(), 0));
     EXPECT_TRUE(::DeleteFileW(Long(dir / "renamed.txt").c_str()));
-    std::string line;
-    ReadLine(line, input);
-    EXPECT_EQ(line, "line");
+    char bytes[16];
+    std::error_code error;
+    ASSERT_EQ(input.Read(bytes, sizeof bytes, error), 6);
+    EXPECT_EQ(std::string(bytes, 6), "line\r\n");
 }
 
-// A read error is not the end of the file: reading a folder's handle fails.
+// A read error is not the end of the file: reading a folder's handle fails,
+// and the read says so.
 TEST(InputOnWindows, FailedReadIsToldApartFromEnd) {
     TScratchFolder dir;
     HANDLE folder = ::CreateFileW(Long(dir.Path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     ASSERT_NE(folder, INVALID_HANDLE_VALUE);
-    TTextInput input = TTextInput::FromFile(TInputFile::Adopt(reinterpret_cast<std::intptr_t>(folder)));
-    std::string line = "stale";
-    ReadLine(line, input);
-    EXPECT_TRUE(input.Eof());
-    EXPECT_TRUE(input.Failed());
-    EXPECT_TRUE(input.Error());
-    EXPECT_EQ(line, "");
+    char byte = 0;
+    std::error_code error;
+    EXPECT_EQ(ReadSome(reinterpret_cast<std::intptr_t>(folder), &byte, 1, error), -1);
+    EXPECT_TRUE(error);
+    ::CloseHandle(folder);
+}
+
+// A read that fails after bytes came fails with its own error, and a pipe
+// whose writer has gone ends. The pipe is read message by message: the
+// first message fits the read, the second is longer and its read fails
+// with ERROR_MORE_DATA.
+TEST(InputOnWindows, ReadFailsAfterBytesCame) {
+    const std::wstring name = L"\\\\.\\pipe\\tavimor-read-" + std::to_wstring(::GetCurrentProcessId());
+    HANDLE server = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_MESSAGE | PIPE_WAIT, 1, 4096,
+                                       4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    HANDLE client = ::CreateFileW(name.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
+                                  nullptr);
+    ASSERT_NE(client, INVALID_HANDLE_VALUE);
+    DWORD mode = PIPE_READMODE_MESSAGE;
+    ASSERT_TRUE(::SetNamedPipeHandleState(client, &mode, nullptr, nullptr));
+    for (const std::string message : {"first", "too long"}) {
+        DWORD put = 0;
+        ASSERT_TRUE(::WriteFile(server, message.data(), DWORD(message.size()), &put, nullptr));
+    }
+    const auto handle = reinterpret_cast<std::intptr_t>(client);
+    char bytes[5];
+    std::error_code error;
+    EXPECT_EQ(ReadSome(handle, bytes, sizeof bytes, error), 5);
+    EXPECT_EQ(std::string(bytes, 5), "first");
+    EXPECT_FALSE(error);
+    EXPECT_EQ(ReadSome(handle, bytes, sizeof bytes, error), -1);
+    EXPECT_EQ(error, std::error_code(ERROR_MORE_DATA, std::system_category()));
+    std::error_code rest;
+    EXPECT_EQ(ReadSome(handle, bytes, sizeof bytes, rest), 3);
+    ::CloseHandle(server);
+    EXPECT_EQ(ReadSome(handle, bytes, sizeof bytes, rest), 0);
+    EXPECT_FALSE(rest);
+    ::CloseHandle(client);
 }
 
 }  // namespace

@@ -186,20 +186,8 @@ std::intptr_t OpenFolder(const std::string& Path, TFolderState& /*State*/, std::
 
 // ---- input -----------------------------------------------------------------
 
-std::intptr_t OpenInput(const std::string& Path, TFileId& Id, std::uint64_t& Links) {
-    return OpenRegularFile(AT_FDCWD, Path.c_str(), Id, Links);
-}
-
 std::intptr_t OpenInputIn(const TFolder& Folder, const std::string& Name, TFileId& Id, std::uint64_t& Links) {
     return OpenRegularFile(Descriptor(Folder.PlatformHandle()), Name.c_str(), Id, Links);
-}
-
-void DescribeInput(std::intptr_t Handle, TFileId& Id, std::uint64_t& Links) {
-    struct stat info {};
-    if (::fstat(Descriptor(Handle), &info) == 0) {
-        Id = IdOf(info);
-        Links = static_cast<std::uint64_t>(info.st_nlink);
-    }
 }
 
 std::ptrdiff_t ReadSome(std::intptr_t Handle, char* Buffer, std::size_t Size, std::error_code& Error) {

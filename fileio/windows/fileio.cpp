@@ -409,20 +409,8 @@ std::intptr_t OpenFolder(const std::string& Path, TFolderState& State, std::erro
 
 // ---- input -----------------------------------------------------------------
 
-std::intptr_t OpenInput(const std::string& Path, TFileId& Id, std::uint64_t& Links) {
-    return AsInt(OpenDiskFile(LongPath(Path), Id, Links));
-}
-
 std::intptr_t OpenInputIn(const TFolder& Folder, const std::string& Name, TFileId& Id, std::uint64_t& Links) {
     return Name.empty() ? -1 : AsInt(OpenDiskFile(PathIn(Folder, Name), Id, Links));
-}
-
-void DescribeInput(std::intptr_t Handle, TFileId& Id, std::uint64_t& Links) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileInformationByHandle(AsHandle(Handle), &info)) {
-        Id = IdOf(info);
-        Links = info.nNumberOfLinks;
-    }
 }
 
 std::ptrdiff_t ReadSome(std::intptr_t Handle, char* Buffer, std::size_t Size, std::error_code& Error) {

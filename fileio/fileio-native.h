@@ -86,12 +86,9 @@ void CloseNative(std::intptr_t Handle);
 // Opens the folder of the last name in Path.
 std::intptr_t OpenFolder(const std::string& Path, TFolderState& State, std::error_code& Error);
 
-// Opens an existing regular file for reading, or gives -1 (see TInputFile);
-// Id and Links receive what it is.
-std::intptr_t OpenInput(const std::string& Path, TFileId& Id, std::uint64_t& Links);
+// Opens the existing regular file Name in Folder for reading, or gives -1
+// (see TInputFile); Id and Links receive what it is.
 std::intptr_t OpenInputIn(const TFolder& Folder, const std::string& Name, TFileId& Id, std::uint64_t& Links);
-// What the open Handle is, as far as the platform can tell.
-void DescribeInput(std::intptr_t Handle, TFileId& Id, std::uint64_t& Links);
 // One read: how many bytes came, 0 at the end, -1 with Error set.
 std::ptrdiff_t ReadSome(std::intptr_t Handle, char* Buffer, std::size_t Size, std::error_code& Error);
 
