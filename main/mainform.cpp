@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFont>
+#include <QAbstractButton>
 #include <QMimeData>
 #include <QPalette>
 #include <QRadioButton>
@@ -16,6 +18,7 @@
 
 #include "convertfile.h"
 #include "dropwalk.h"
+#include "optiontable.h"
 #include "qtmessagebox.h"
 #include "urilist.h"
 
@@ -167,12 +170,15 @@ TMainForm::~TMainForm() {
 }
 
 ConversionOptions TMainForm::ReadOptions() const {
-    ConversionOptions options;
-    options.PartyAndPublic = PartyAndPublic->isChecked();
-    options.PartyOnly = PartyOnly->isChecked();
-    options.PublicOnly = PublicOnly->isChecked();
-    options.ExceptPlSay = ExceptPlSay->isChecked();
-    return options;
+    return OptionsFromControls([this](std::string_view ControlName) { return IsChecked(ControlName); });
+}
+
+bool TMainForm::IsChecked(std::string_view ControlName) const {
+    for (const QAbstractButton* button :
+         std::initializer_list<const QAbstractButton*>{PartyAndPublic, PartyOnly, PublicOnly, ExceptPlSay})
+        if (button->objectName().toStdString() == ControlName)
+            return button->isChecked();
+    return false;
 }
 
 void TMainForm::DropFiles(const std::vector<std::string>& Paths) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QWidget>
@@ -42,6 +43,9 @@ protected:
                         TDropOutputs& Written);
 
 private:
+    // Whether the check box or radio button of that object name is on.
+    bool IsChecked(std::string_view ControlName) const;
+
     // Sizes the controls and the window for the font that stood in.
     void FitToFont();
 };

@@ -53,12 +53,3 @@ const wchar_t* ChooseFontFace(const std::function<bool(std::wstring_view Face)>&
             return face;
     return faces[0];
 }
-
-ConversionOptions OptionsFromStates(const TButtonStates& States) {
-    ConversionOptions options;
-    options.PartyAndPublic = States.PartyAndPublic == ButtonChecked;
-    options.PartyOnly = States.PartyOnly == ButtonChecked;
-    options.PublicOnly = States.PublicOnly == ButtonChecked;
-    options.ExceptPlSay = States.ExceptPlSay == ButtonChecked;
-    return options;
-}

@@ -4,8 +4,6 @@
 #include <functional>
 #include <string_view>
 
-#include "conversionoptions.h"
-
 // What the Win32 window shows and where, as plain data and arithmetic with
 // no window behind it, so that it can be checked without a screen. The
 // designed positions and sizes are in pixels at 96 DPI; Scale turns them
@@ -67,12 +65,5 @@ int ClampScroll(int Position, int Extent, int Page);
 // a list of Japanese UI gothics that Exists knows, or the designed one.
 const wchar_t* ChooseFontFace(const std::function<bool(std::wstring_view Face)>& Exists);
 
-// What BM_GETCHECK answered for each button; only a plain check counts.
-struct TButtonStates {
-    long long PartyAndPublic;
-    long long PartyOnly;
-    long long PublicOnly;
-    long long ExceptPlSay;
-};
+// What BM_GETCHECK answers for a checked button; only a plain check counts.
 inline constexpr long long ButtonChecked = 1;  // BST_CHECKED
-ConversionOptions OptionsFromStates(const TButtonStates& States);

@@ -1,11 +1,13 @@
 #include "mainform.h"
 
+#include <initializer_list>
 #include <new>
 #include <utility>
 
 #include "application.h"
 #include "convertfile.h"
 #include "dropwalk.h"
+#include "optiontable.h"
 #include "widepath.h"
 #include "winmessagebox.h"
 
@@ -91,8 +93,15 @@ TMainForm::~TMainForm() {
 }
 
 ConversionOptions TMainForm::ReadOptions() const {
-    return OptionsFromStates(
-        {PartyAndPublic->State(), PartyOnly->State(), PublicOnly->State(), ExceptPlSay->State()});
+    return OptionsFromControls([this](std::string_view ControlName) { return IsChecked(ControlName); });
+}
+
+bool TMainForm::IsChecked(std::string_view ControlName) const {
+    for (const TButtonControl* button : std::initializer_list<const TButtonControl*>{
+             PartyAndPublic.get(), PartyOnly.get(), PublicOnly.get(), ExceptPlSay.get()})
+        if (ControlName == button->Design().Name)
+            return button->Checked();
+    return false;
 }
 
 void TMainForm::DropFiles(const std::vector<std::string>& Paths) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "controls.h"
@@ -38,6 +39,9 @@ protected:
     LRESULT WndProc(UINT Message, WPARAM WParam, LPARAM LParam) override;
 
 private:
+    // Whether the button of that name (FormControls) is checked.
+    bool IsChecked(std::string_view ControlName) const;
+
     void OnDropFiles(HDROP Drop);
     void OnActivate(bool Active);
     void OnClose();

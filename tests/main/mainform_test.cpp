@@ -27,6 +27,7 @@
 #include "convertfile.h"
 #include "rawurilist.h"
 #include "mainform.h"
+#include "optiontable.h"
 
 namespace {
 
@@ -176,6 +177,22 @@ private slots:
         QCOMPARE(Button->width(), std::max(Geometry.width(), Button->sizeHint().width()));
         QVERIFY(Button->width() <= Geometry.width() + 8);
         QVERIFY(Button->geometry().right() < 202);
+    }
+
+    // Each option the window shows is a button of the form under the name
+    // the table gives it: a radio button for a group's option, a check box
+    // for one of its own, checked at start-up as the options are by default.
+    void OptionsOfTheTableAreButtons() {
+        TMainForm Form;
+        for (const TOptionRow& Row : OptionRows) {
+            if (Row.Control == nullptr)
+                continue;
+            auto* Button = Form.findChild<QAbstractButton*>(Row.Control);
+            QVERIFY2(Button != nullptr, Row.Control);
+            QCOMPARE(qobject_cast<QCheckBox*>(Button) != nullptr, Row.Group == TOptionGroup::None);
+            QCOMPARE(qobject_cast<QRadioButton*>(Button) != nullptr, Row.Group != TOptionGroup::None);
+            QCOMPARE(Button->isChecked(), ConversionOptions{}.*Row.Field);
+        }
     }
 
     void LabelsAndWindow() {

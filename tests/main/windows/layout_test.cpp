@@ -1,10 +1,13 @@
 #include "layout.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "optiontable.h"
 
 namespace {
 
@@ -161,23 +164,19 @@ TEST(WinLayout, FontStandsInWhenMissing) {
     }
 }
 
-TEST(WinLayout, OptionsFromButtonStates) {
-    struct TCase {
-        TButtonStates States;
-        ConversionOptions Expected;
-    };
-    const TCase Cases[] = {
-        {{1, 0, 0, 0}, {true, false, false, false}},
-        {{0, 1, 0, 0}, {false, true, false, false}},
-        {{0, 0, 1, 0}, {false, false, true, false}},
-        {{0, 1, 0, 1}, {false, true, false, true}},
-        {{1, 0, 0, 2}, {true, false, false, false}},  // indeterminate is not checked
-        {{0, 0, 0, 0}, {false, false, false, false}},
-    };
-    for (const TCase& Case : Cases) {
-        const ConversionOptions Got = OptionsFromStates(Case.States);
-        EXPECT_EQ(Got, Case.Expected) << Case.States.PartyAndPublic << Case.States.PartyOnly
-                                      << Case.States.PublicOnly << Case.States.ExceptPlSay;
+// Each option the window shows is a button of the form under the name the
+// table gives it: a radio button for a group's option, a check box for
+// one of its own, checked at start-up as the options are by default.
+TEST(WinLayout, OptionsOfTheTableAreButtons) {
+    for (const TOptionRow& row : OptionRows) {
+        if (row.Control == nullptr)
+            continue;
+        SCOPED_TRACE(row.Control);
+        const auto found = std::find_if(FormControls.begin(), FormControls.end(),
+                                        [&](const TControlDesign& Design) { return std::string_view(Design.Name) == row.Control; });
+        ASSERT_NE(found, FormControls.end());
+        EXPECT_EQ(found->Kind, row.Group == TOptionGroup::None ? TControlKind::CheckBox : TControlKind::RadioButton);
+        EXPECT_EQ(found->Checked, ConversionOptions{}.*row.Field);
     }
 }
 
