@@ -6,11 +6,11 @@
 #include <climits>
 #include <initializer_list>
 
+#include <QAbstractButton>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFont>
-#include <QAbstractButton>
 #include <QMimeData>
 #include <QPalette>
 #include <QRadioButton>
