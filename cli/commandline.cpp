@@ -1,33 +1,62 @@
 #include "commandline.h"
 
+#include <algorithm>
+
+#include "optiontable.h"
 #include "quotename.h"
 #include "translate.h"
 
-// The help is one text to translate: its lines are laid out together.
-const char* HelpText() {
-    return Translate(
-        "Usage: tavimor-convert [--party-and-public | --party-only | --public-only]\n"
-        "                       [--except-pl-say] PATH...\n"
-        "Converts game chat logs X.txt into X.log beside them. A PATH that is a\n"
-        "folder converts every *.txt directly inside it.\n"
-        "\n"
-        "  --party-and-public  keep party and public chat (the default)\n"
-        "  --party-only        keep party chat only\n"
-        "  --public-only       keep public chat only\n"
-        "  --except-pl-say     drop player remarks (messages opening with a parenthesis)\n"
-        "  -h, --help          show this help and exit\n"
-        "  --version           show the version and exit\n"
-        "  --                  take every argument after it as a PATH\n"
-        "\n"
-        "Every file gets one line, PATH: result: completions on standard output,\n"
-        "failures on standard error.\n"
-        "\n"
-        "Exit status: 0 when every file was converted, 1 when any was not, a PATH\n"
-        "names nothing or no .txt file, or a folder cannot be read, 2 for a wrong\n"
-        "command line.\n");
+namespace {
+
+// The help is laid out for a terminal of this many columns.
+constexpr std::size_t HelpWidth = 80;
+
+// A flag as the help lists it, with its text still to translate.
+struct THelpLine {
+    const char* Shown;
+    const char* Help;
+};
+
+// The columns a terminal gives Text: two for the wide characters of East
+// Asian scripts and the full-width forms, one for the rest.
+std::size_t Columns(std::string_view Text) {
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < Text.size();) {
+        const auto lead = static_cast<unsigned char>(Text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t codePoint = length == 1 ? lead : static_cast<char32_t>(lead & (0x3Fu >> (length - 1)));
+        for (std::size_t k = 1; k < length && i + k < Text.size(); ++k)
+            codePoint = (codePoint << 6) | static_cast<char32_t>(static_cast<unsigned char>(Text[i + k]) & 0x3Fu);
+        const bool wide = (codePoint >= 0x2E80 && codePoint <= 0xA4CF) || (codePoint >= 0xAC00 && codePoint <= 0xD7A3) ||
+                          (codePoint >= 0xF900 && codePoint <= 0xFAFF) || (codePoint >= 0xFF00 && codePoint <= 0xFF60) ||
+                          (codePoint >= 0xFFE0 && codePoint <= 0xFFE6);
+        columns += wide ? 2 : 1;
+        i += length;
+    }
+    return columns;
 }
 
-namespace {
+// The usage: Lead, then the words filled into lines of the help's width,
+// those after the first line lined up under the first word.
+std::string UsageLines(const std::string& Lead, const std::vector<std::string>& Words) {
+    const std::size_t indent = Columns(Lead) + 1;
+    std::string text = Lead;
+    std::size_t column = Columns(Lead);
+    bool lineHoldsAWord = false;
+    for (const std::string& word : Words) {
+        if (lineHoldsAWord && column + 1 + Columns(word) > HelpWidth) {
+            text += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else {
+            text += ' ';
+            ++column;
+        }
+        text += word;
+        column += Columns(word);
+        lineHoldsAWord = true;
+    }
+    return text + "\n";
+}
 
 // Arg as the usage error shows it between its quote marks: as typed, or,
 // when it holds a control character, quoted as a name is, the text's own
@@ -38,15 +67,46 @@ std::string ShownOption(const std::string& Arg) {
     return quoted == Arg ? Arg : quoted.substr(1, quoted.size() - 2);
 }
 
-// The channels are one group: choosing one turns the others off.
-ConversionOptions WithChannel(ConversionOptions Options, bool PartyAndPublic, bool PartyOnly, bool PublicOnly) {
-    Options.PartyAndPublic = PartyAndPublic;
-    Options.PartyOnly = PartyOnly;
-    Options.PublicOnly = PublicOnly;
-    return Options;
-}
-
 }  // namespace
+
+std::string HelpText() {
+    std::vector<std::string> words;
+    for (const std::vector<std::string_view>& choice : UsageChoices()) {
+        std::string word = "[";
+        for (std::string_view flag : choice)
+            word += (word.size() > 1 ? " | " : "") + std::string(flag);
+        words.push_back(word + "]");
+    }
+    words.push_back(Translate("PATH..."));
+    std::string text = UsageLines(Translate("Usage: tavimor-convert"), words);
+    text += Translate(
+        "Converts game chat logs X.txt into X.log beside them. A PATH that is a\n"
+        "folder converts every *.txt directly inside it.\n");
+    text += "\n";
+
+    std::vector<THelpLine> lines;
+    for (const TOptionRow& row : OptionRows)
+        lines.push_back({row.Flag, row.Help});
+    lines.push_back({"-h, --help", TranslateLater("show this help and exit")});
+    lines.push_back({"--version", TranslateLater("show the version and exit")});
+    lines.push_back({"--", TranslateLater("take every argument after it as a PATH")});
+    std::size_t flagColumns = 0;
+    for (const THelpLine& line : lines)
+        flagColumns = std::max(flagColumns, Columns(line.Shown));
+    for (const THelpLine& line : lines)
+        text += "  " + std::string(line.Shown) + std::string(flagColumns - Columns(line.Shown) + 2, ' ') +
+                Translate(line.Help) + "\n";
+
+    text += "\n";
+    text += Translate(
+        "Every file gets one line, PATH: result: completions on standard output,\n"
+        "failures on standard error.\n"
+        "\n"
+        "Exit status: 0 when every file was converted, 1 when any was not, a PATH\n"
+        "names nothing or no .txt file, or a folder cannot be read, 2 for a wrong\n"
+        "command line.\n");
+    return text;
+}
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& Args) {
     TCommandLine result;
@@ -63,14 +123,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Args) {
         } else if (arg == "--version") {
             result.Action = TCommandLine::TAction::Version;
             return result;
-        } else if (arg == "--party-and-public") {
-            result.Options = WithChannel(result.Options, true, false, false);
-        } else if (arg == "--party-only") {
-            result.Options = WithChannel(result.Options, false, true, false);
-        } else if (arg == "--public-only") {
-            result.Options = WithChannel(result.Options, false, false, true);
-        } else if (arg == "--except-pl-say") {
-            result.Options.ExceptPlSay = true;
+        } else if (const TOptionRow* row = FindOption(arg)) {
+            result.Options = WithOption(result.Options, *row);
         } else {
             throw TUsageError{FormatText(Translate("tavimor-convert: unknown option '%s'"), {ShownOption(arg)})};
         }

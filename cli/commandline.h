@@ -20,10 +20,12 @@ struct TUsageError {
 };
 
 // Reads the arguments after the program's name. Options may stand anywhere
-// before "--", which ends them; the channel option given last wins, as only
-// one radio button can be on. Throws TUsageError for an unknown option or
+// before "--", which ends them; within a group of options (the channels)
+// the one given last wins, as only one radio button can be on. Throws TUsageError for an unknown option or
 // for no PATH at all.
 TCommandLine ParseCommandLine(const std::vector<std::string>& Args);
 
-// The help, in the user's language, ending with a line break.
-const char* HelpText();
+// The help, in the user's language, ending with a line break: the usage
+// and a line for each option made from the table of options, with the
+// command line's own flags after them.
+std::string HelpText();

@@ -2,8 +2,12 @@
 // same rules, written for clarity instead of speed: any difference in the
 // output or in the invalid entry found is a fault in one of them.
 //
-// The first input byte chooses the options (its low four bits) and a small
-// block size (its high four bits, from TinyBlocks); the rest is the log.
+// The input opens with the options, one bit for each row of the table of
+// options in its order, and a small block size (its index in TinyBlocks):
+// the first byte holds the first four rows (its low four bits) and the
+// index (its high four), later rows take the bytes after it, eight rows a
+// byte, so that a row added at the end leaves the first byte as it was.
+// The rest is the log.
 // Each log is converted twice, as one block and in blocks of that size, so
 // that block ends fall on every position relative to CR, LF, the tags and
 // "(", and whole short lines fit in one block as well as not. A third time
@@ -18,11 +22,23 @@
 #include <vector>
 
 #include "convertfile.h"
+#include "optiontable.h"
 
 namespace {
 
 // fuzz/make-seeds.py knows this table too.
 constexpr std::size_t TinyBlocks[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 16, 23, 32, 64};
+constexpr std::size_t RowsInFirstByte = 4;
+constexpr std::size_t RowCount = std::size(OptionRows);
+constexpr std::size_t HeaderSize = 1 + (RowCount > RowsInFirstByte ? (RowCount - RowsInFirstByte + 7) / 8 : 0);
+
+bool RowBit(const std::uint8_t* Header, std::size_t Row) {
+    if (Row < RowsInFirstByte)
+        return ((Header[0] >> Row) & 1) != 0;
+    const std::size_t later = Row - RowsInFirstByte;
+    return ((Header[1 + later / 8] >> (later % 8)) & 1) != 0;
+}
+
 // How much of a block the converter marks at once.
 constexpr std::size_t MarkedPart = 8 * 1024;
 
@@ -85,15 +101,10 @@ TModelResult Model(std::string_view Log, const ConversionOptions& Options) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-    if (Size == 0)
+    if (Size < HeaderSize)
         return 0;
-    const ConversionOptions options{
-        .PartyAndPublic = (Data[0] & 1) != 0,
-        .PartyOnly = (Data[0] & 2) != 0,
-        .PublicOnly = (Data[0] & 4) != 0,
-        .ExceptPlSay = (Data[0] & 8) != 0,
-    };
-    const std::string_view log(reinterpret_cast<const char*>(Data) + 1, Size - 1);
+    const ConversionOptions options = OptionsFromRows([Data](std::size_t Row) { return RowBit(Data, Row); });
+    const std::string_view log(reinterpret_cast<const char*>(Data) + HeaderSize, Size - HeaderSize);
 
     const TModelResult expected = Model(log, options);
     const std::size_t tinyBlock = TinyBlocks[Data[0] >> 4];

@@ -6,15 +6,42 @@ can split: a CR inside a tag, a CR LF pair, a tag cut after any of its
 bytes, the "(" that ends a name, the "(" or full-width "（" that opens a
 player remark, an empty message. It is shifted by 0 to b-1 empty lines
 for a block size b, so that across the seeds of one size a block ends
-at every position of every line. The first byte holds the options (low
-four bits) and the index of b in the fuzzer's table of block sizes (high
-four bits).
+at every position of every line. Beside them, a few whole logs with the
+options they are about. Each seed opens as the fuzzer reads it: the
+options, one bit per row of the table of options (options/optiontable.h,
+read here so that a new row needs nothing of this script), and the index of
+b in the fuzzer's table of block sizes.
 
 Run it from anywhere; it replaces the seeds it made before.
 """
 import pathlib
+import re
 
-SEEDS = pathlib.Path(__file__).resolve().parent / "seeds"
+HERE = pathlib.Path(__file__).resolve().parent
+SEEDS = HERE / "seeds"
+
+# The rows of the table in order: each one's field and group.
+ROWS = re.findall(r"\{&ConversionOptions::(\w+),\s*\"--[\w-]+\",\s*TOptionGroup::(\w+)",
+                  (HERE.parent / "options" / "optiontable.h").read_text())
+FIELDS = [field for field, _ in ROWS]
+# As in the fuzzer: the first four rows in the first byte's low bits, the
+# block size's index in its high bits, later rows eight a byte after it.
+ROWS_IN_FIRST_BYTE = 4
+
+
+def header(fields, block_index):
+    """The fuzzer's opening bytes for the options that are on."""
+    later = max(0, len(ROWS) - ROWS_IN_FIRST_BYTE)
+    data = bytearray(1 + (later + 7) // 8)
+    data[0] = block_index << 4
+    for field in fields:
+        row = FIELDS.index(field)
+        if row < ROWS_IN_FIRST_BYTE:
+            data[0] |= 1 << row
+        else:
+            data[1 + (row - ROWS_IN_FIRST_BYTE) // 8] |= 1 << ((row - ROWS_IN_FIRST_BYTE) % 8)
+    return bytes(data)
+
 
 LOGS = {
     "split": (
@@ -57,11 +84,26 @@ LOGS = {
     ),
 }
 
-# Options: both channels, party only, public only, each with and without
-# dropping player remarks; the short log is about the remarks, with both
-# channels.
-OPTIONS = [0x09, 0x0A, 0x0C, 0x01, 0x02, 0x04]
-OPTIONS_OF = {"short": [0x09]}
+# Options: each channel with every choice of the options of no group, all
+# of them on first; the short log is about the remarks, with both channels.
+CHANNELS = [field for field, group in ROWS if group == "Channel"]
+ALONE = [field for field, group in ROWS if group == "None"]
+OPTIONS = [
+    [channel] + [field for bit, field in enumerate(ALONE) if mask >> bit & 1]
+    for mask in reversed(range(1 << len(ALONE)))
+    for channel in CHANNELS
+]
+OPTIONS_OF = {"short": [["PartyAndPublic", "ExceptPlSay"]]}
+
+# Whole logs, each with the options it is about, read in one block.
+WHOLE = {
+    "both": (["PartyAndPublic"], b"<Party>  A(1)\r\nhello\r\n<Public> B(2)\r\n(hi)\r\n"),
+    "partyonly-except": (
+        ["PartyOnly", "ExceptPlSay"],
+        b"<Public> <Party>  A(B)C(D)\r\n\x81ix\r\n<Party>  E\r\n\r\n",
+    ),
+    "publiconly-except": (["PublicOnly", "ExceptPlSay"], b"<Public>\n\n<Public> x\nlast"),
+}
 # The fuzzer's table of block sizes, in its order.
 TINY_BLOCKS = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 16, 23, 32, 64]
 BLOCK_SIZES = [1, 2, 3, 7, 8, 9, 16]
@@ -70,15 +112,19 @@ BLOCK_SIZES = [1, 2, 3, 7, 8, 9, 16]
 def main():
     for old in SEEDS.glob("blocks-*"):
         old.unlink()
+    if not ROWS:
+        raise SystemExit("make-seeds.py: no rows found in options/optiontable.h")
     count = 0
     for name, log in LOGS.items():
         for size in BLOCK_SIZES:
             for shift in range(size):
                 options_of_log = OPTIONS_OF.get(name, OPTIONS)
                 options = options_of_log[count % len(options_of_log)]
-                seed = bytes([options | TINY_BLOCKS.index(size) << 4]) + b"\n" * shift + log
+                seed = header(options, TINY_BLOCKS.index(size)) + b"\n" * shift + log
                 (SEEDS / f"blocks-{name}-b{size}-s{shift}").write_bytes(seed)
                 count += 1
+    for name, (options, log) in WHOLE.items():
+        (SEEDS / name).write_bytes(header(options, 0) + log)
 
 
 if __name__ == "__main__":

@@ -15,8 +15,9 @@
 void UseUserLanguage();
 
 // Text in the user's language; Text itself when there is no translation.
-// Its argument must be a string literal: that is how the catalogue's
-// extractor finds the texts.
+// Its argument must be a string literal, or a text written as data and
+// marked with TranslateLater (options/optiontable.h): that is how the
+// catalogue's extractor finds the texts.
 const char* Translate(const char* Text);
 
 // Pattern with each "%s" replaced by the next of Args, in order, and "%%"

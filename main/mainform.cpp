@@ -21,6 +21,7 @@
 
 #include "convertfile.h"
 #include "dropwalk.h"
+#include "optiontable.h"
 #include "qtmessagebox.h"
 #include "urilist.h"
 
@@ -220,12 +221,7 @@ TMainForm::~TMainForm() {
 }
 
 ConversionOptions TMainForm::ReadOptions() const {
-    ConversionOptions options;
-    options.PartyAndPublic = IsChecked("PartyAndPublic");
-    options.PartyOnly = IsChecked("PartyOnly");
-    options.PublicOnly = IsChecked("PublicOnly");
-    options.ExceptPlSay = IsChecked("ExceptPlSay");
-    return options;
+    return OptionsFromControls([this](std::string_view ControlName) { return IsChecked(ControlName); });
 }
 
 bool TMainForm::IsChecked(std::string_view ControlName) const {

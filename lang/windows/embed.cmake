@@ -17,7 +17,7 @@ file(WRITE ${Output}.new
 "// Made by the build from po/ja.po (compiled by msgfmt); not to be edited.
 #include <cstddef>
 
-#include \"catalogue.h\"
+#include \"embeddedcatalogue.h\"
 
 extern const unsigned char JapaneseCatalogue[] = {
 ${bytes}};

@@ -1,75 +1,17 @@
 // The texts on Windows: Japanese when the user's interface language is
 // Japanese, English otherwise. The translations are the compiled
-// po/ja.po built into the program (catalogue.h), read here in place.
+// po/ja.po built into the program (embeddedcatalogue.h), read in place.
 #include <windows.h>
 
-#include <cstdint>
-#include <cstring>
 #include <memory>
 
 #include "catalogue.h"
+#include "embeddedcatalogue.h"
 #include "translate.h"
 
 namespace {
 
 bool UseJapanese = false;
-
-// A compiled catalogue (GNU .mo, little-endian, as the build has msgfmt
-// write it): a header of 32-bit words, then tables of (length, offset)
-// pairs, one for the originals, sorted by their bytes, and one for the
-// translations in the same order.
-constexpr std::uint32_t MoMagic = 0x950412de;
-
-std::uint32_t Word(std::size_t Offset) {
-    std::uint32_t word = 0;
-    if (Offset <= JapaneseCatalogueSize && JapaneseCatalogueSize - Offset >= 4) {
-        std::memcpy(&word, JapaneseCatalogue + Offset, 4);
-    }
-    return word;
-}
-
-// The string of table entry Index at TableOffset, or null when the entry
-// does not lie within the catalogue or does not end in a NUL.
-const char* Entry(std::uint32_t TableOffset, std::uint32_t Index) {
-    const std::size_t at = std::size_t{TableOffset} + std::size_t{Index} * 8;
-    const std::size_t length = Word(at);
-    const std::size_t offset = Word(at + 4);
-    if (offset > JapaneseCatalogueSize || JapaneseCatalogueSize - offset <= length ||
-        JapaneseCatalogue[offset + length] != 0) {
-        return nullptr;
-    }
-    return reinterpret_cast<const char*>(JapaneseCatalogue + offset);
-}
-
-// Binary search over the sorted originals.
-const char* Lookup(const char* Text) {
-    if (Word(0) != MoMagic) {
-        return nullptr;
-    }
-    const std::uint32_t count = Word(8);
-    const std::uint32_t originals = Word(12);
-    const std::uint32_t translations = Word(16);
-    std::uint32_t low = 0;
-    std::uint32_t high = count;
-    while (low < high) {
-        const std::uint32_t middle = low + (high - low) / 2;
-        const char* original = Entry(originals, middle);
-        if (original == nullptr) {
-            return nullptr;
-        }
-        const int order = std::strcmp(Text, original);
-        if (order == 0) {
-            const char* translation = Entry(translations, middle);
-            return translation != nullptr && *translation != '\0' ? translation : nullptr;
-        }
-        if (order < 0) {
-            high = middle;
-        } else {
-            low = middle + 1;
-        }
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -80,7 +22,7 @@ const char* Translate(const char* Text) {
     if (!UseJapanese || *Text == '\0') {
         return Text;
     }
-    const char* translation = Lookup(Text);
+    const char* translation = LookUpTranslation({JapaneseCatalogue, JapaneseCatalogueSize}, Text);
     return translation != nullptr ? translation : Text;
 }
 

@@ -1,5 +1,6 @@
 #include "mainform.h"
 
+#include <initializer_list>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "application.h"
 #include "convertfile.h"
 #include "dropwalk.h"
+#include "optiontable.h"
 #include "widepath.h"
 #include "winmessagebox.h"
 
@@ -114,12 +116,7 @@ bool TMainForm::IsChecked(std::string_view ControlName) const {
 }
 
 ConversionOptions TMainForm::ReadOptions() const {
-    ConversionOptions options;
-    options.PartyAndPublic = IsChecked("PartyAndPublic");
-    options.PartyOnly = IsChecked("PartyOnly");
-    options.PublicOnly = IsChecked("PublicOnly");
-    options.ExceptPlSay = IsChecked("ExceptPlSay");
-    return options;
+    return OptionsFromControls([this](std::string_view ControlName) { return IsChecked(ControlName); });
 }
 
 void TMainForm::DropFiles(const std::vector<std::string>& Paths) {

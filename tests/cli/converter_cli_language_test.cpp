@@ -9,6 +9,7 @@
 #include "clitexts.h"
 #include "commandline.h"
 #include "languagerun.h"
+#include "optiontable.h"
 #include "scratchfolder.h"
 #include "toolrun.h"
 
@@ -130,22 +131,20 @@ std::size_t Columns(const std::string& Line) {
     return columns;
 }
 
-// The help is the catalogue's, whole, on standard output alone. In either
-// language it names every option the command line takes, and fits a
-// terminal of 80 columns.
+// The help, on standard output alone, in either language: the usage and
+// a line for every option of the table and every flag of the command
+// line's own, each translated, fitting a terminal of 80 columns.
 TEST_F(ConverterCliLanguage, HelpInTheUsersLanguage) {
-    const std::vector<std::string> options = {"--party-and-public", "--party-only", "--public-only", "--except-pl-say",
-                                              "-h", "--help", "--version", "--"};
+    std::vector<std::string> options = {"-h", "--help", "--version", "--"};
+    for (const TOptionRow& row : OptionRows)
+        options.push_back(row.Flag);
     for (const std::string& option : options)
         EXPECT_NO_THROW(ParseCommandLine({option, "a.txt"})) << option;
     for (TLanguage language : LanguagesHere()) {
         SCOPED_TRACE(language == TLanguage::Japanese ? "in Japanese" : "in English");
         const TLanguageScope scope(language);
         const std::string help = HelpText();
-        EXPECT_TRUE(help.starts_with(language == TLanguage::Japanese ? "使い方: tavimor-convert [--party-and-public"
-                                                                     : "Usage: tavimor-convert [--party-and-public"))
-            << help;
-        EXPECT_TRUE(help.ends_with("\n"));
+        EXPECT_EQ(help, language == TLanguage::Japanese ? JapaneseHelp : EnglishHelp);
         // An option stands as a word of its own: "--party-only" is not
         // found in "--party-only-x", nor "-h" in "-hx".
         const auto names = [&](const std::string& Option) {

@@ -2,6 +2,7 @@
 // both windows are built from this statement and their tests hold each
 // window to it, so no other test restates these numbers.
 #include "formdesign.h"
+#include "optiontable.h"
 
 #include <string>
 #include <string_view>
@@ -51,6 +52,23 @@ TEST(FormDesign, ControlsInTheirOrder) {
 TEST(FormDesign, RadioGroupOpensAtTheFirstRadioButton) {
     for (std::size_t Row = 0; Row <= FormControls.size(); ++Row)
         EXPECT_EQ(OpensRadioGroup(Row), Row == RowOf("PartyAndPublic")) << Row;
+}
+
+// Each option that the window shows is a button of the design under the
+// name the option table gives it: a radio button for an option of a group,
+// a check box for one of its own, checked at start-up as the options are by
+// default. Both windows read their options through these names.
+TEST(FormDesign, OptionsOfTheTableAreItsButtons) {
+    for (const TOptionRow& Option : OptionRows) {
+        if (Option.Control == nullptr)
+            continue;
+        SCOPED_TRACE(Option.Control);
+        const std::size_t Row = RowOf(Option.Control);
+        ASSERT_LT(Row, FormControls.size());
+        EXPECT_EQ(FormControls[Row].Kind,
+                  Option.Group == TOptionGroup::None ? TControlKind::CheckBox : TControlKind::RadioButton);
+        EXPECT_EQ(FormControls[Row].Checked, ConversionOptions{}.*Option.Field);
+    }
 }
 
 TEST(FormDesign, Window) {

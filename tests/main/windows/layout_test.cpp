@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "optiontable.h"
+
 namespace {
 
 struct TScaleCase {

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversionoptions.h"
+
+// The options of a conversion, one row each: what the command line, the
+// help, the manual pages, both windows and the fuzzer know of an option is
+// read off this table. An option is added as a row here and its rule in
+// the converter.
+
+// Marks a text for the catalogue where it is written as data: the
+// catalogue's extractor collects the literal handed to it, and the code
+// that shows the text hands it to Translate then.
+constexpr const char* TranslateLater(const char* Text) {
+    return Text;
+}
+
+enum class TOptionGroup {
+    // On its own: giving it turns it on.
+    None,
+    // The channels, one radio group: choosing one turns the others off,
+    // and the last one given wins.
+    Channel,
+};
+
+struct TOptionRow {
+    bool ConversionOptions::* Field;
+    // The long flag, as typed.
+    const char* Flag;
+    TOptionGroup Group;
+    // The help's line for it and the manual page's paragraph, in English;
+    // each translated on its own where it is shown.
+    const char* Help;
+    const char* Manual;
+    // The window control that shows it (its name in both windows), or
+    // null for an option of the command line alone.
+    const char* Control;
+};
+
+// In the order of the help and the manual pages; the fuzzer's option bits
+// follow it too, so a new row goes at the end.
+inline constexpr TOptionRow OptionRows[] = {
+    {&ConversionOptions::PartyAndPublic, "--party-and-public", TOptionGroup::Channel,
+     TranslateLater("keep party and public chat (the default)"),
+     TranslateLater("Keep party chat and public chat. This is the default."), "PartyAndPublic"},
+    {&ConversionOptions::PartyOnly, "--party-only", TOptionGroup::Channel, TranslateLater("keep party chat only"),
+     TranslateLater("Keep party chat only."), "PartyOnly"},
+    {&ConversionOptions::PublicOnly, "--public-only", TOptionGroup::Channel, TranslateLater("keep public chat only"),
+     TranslateLater("Keep public chat only."), "PublicOnly"},
+    {&ConversionOptions::ExceptPlSay, "--except-pl-say", TOptionGroup::None,
+     TranslateLater("drop player remarks (messages opening with a parenthesis)"),
+     TranslateLater("Leave out player remarks: messages that begin with a parenthesis, half-width or full-width."),
+     "ExceptPlSay"},
+};
+
+// The row whose flag is Flag exactly, or null.
+const TOptionRow* FindOption(std::string_view Flag);
+
+// Options with Row given: its field set and, in a group, the group's other
+// fields cleared.
+ConversionOptions WithOption(ConversionOptions Options, const TOptionRow& Row);
+
+// The options as a window's controls stand: each row with a control takes
+// that control's state; a row without one keeps its default.
+ConversionOptions OptionsFromControls(const std::function<bool(std::string_view ControlName)>& IsChecked);
+
+// The options with every row's field set from IsOn(its index in the table).
+ConversionOptions OptionsFromRows(const std::function<bool(std::size_t Row)>& IsOn);
+
+// The flags as a usage line offers them: one choice per group, in the
+// order of its first row, each holding its rows' flags; a row of no group
+// is a choice of its own.
+std::vector<std::vector<std::string_view>> UsageChoices();
