@@ -25,11 +25,9 @@ namespace {
 struct TOutcome {
     TReportKind Kind;
     std::string Text;
-    std::string Caption;
-    unsigned Style;
 };
 
-TOutcome Failure(const std::string& Text) { return {TReportKind::Failed, Text, "Error", BoxOk}; }
+TOutcome Failure(const std::string& Text) { return {TReportKind::Failed, Text}; }
 
 constexpr const char* OpenFailure = "ファイルのオープンに失敗しました";
 
@@ -94,7 +92,7 @@ TOutcome Convert(const std::string& Path, const ConversionOptions& Options, TDro
 
     if (!failure.empty())
         return Failure(failure);
-    return {TReportKind::Completed, "コンバートが完了しました", "完了", BoxOk | BoxSetForeground};
+    return {TReportKind::Completed, "コンバートが完了しました"};
 }
 
 }  // namespace
@@ -105,6 +103,6 @@ int ConvertFile(const std::string& Path, const ConversionOptions& Options, TMess
 
 int ConvertFile(const TInputPath& Input, const ConversionOptions& Options, TMessageBox& Box, TDropOutputs& Drop) {
     const TOutcome outcome = Input.Reachable ? Convert(Input.Path, Options, Drop) : Failure(OpenFailure);
-    Box.Show(outcome.Kind, outcome.Text, outcome.Caption, outcome.Style);
+    Box.Show(outcome.Kind, outcome.Text);
     return outcome.Kind == TReportKind::Completed ? 1 : 0;
 }
