@@ -14,8 +14,7 @@ struct TReport {
 };
 
 inline std::ostream& operator<<(std::ostream& Out, const TReport& Report) {
-    return Out << '{' << (Report.Kind == TReportKind::Completed ? "Completed" : "Failed") << ", " << Report.Text
-               << '}';
+    return Out << '{' << (Report.Kind == TReportKind::Completed ? "Completed" : "Failed") << ", " << Report.Text << '}';
 }
 
 // Remembers every report instead of showing it. OnShow, when set, runs while
