@@ -13,7 +13,7 @@ JOBS ?= $(shell nproc)
 SHELL := /bin/bash
 .SHELLFLAGS := -o pipefail -c
 
-.PHONY: all deps deps-windows deps-dist build run test test-plain test-generator test-windows test-windows-e2e test-sanitize test-dist test-reproducible fuzz bench install windows dist clean
+.PHONY: all deps deps-windows deps-dist build run test check-format test-plain test-generator test-windows test-windows-e2e test-sanitize test-dist test-reproducible fuzz bench install windows dist clean
 
 all: build
 
@@ -33,7 +33,12 @@ build: deps
 run: build
 	$(BUILD)/main/tavimor
 
-test: test-plain test-generator test-windows test-windows-e2e fuzz test-sanitize test-dist
+test: check-format test-plain test-generator test-windows test-windows-e2e fuzz test-sanitize test-dist
+
+# Every C and C++ source of ours laid out as .clang-format says; first, as
+# it takes seconds. `scripts/check-format --fix` lays them out.
+check-format: deps
+	scripts/check-format
 
 # As root every test runs: one that skips here (a test that needs root,
 # mounts or a display says why it skips) fails the target.

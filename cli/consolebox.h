@@ -12,7 +12,7 @@
 class TConsoleBox : public TMessageBox {
 public:
     TConsoleBox(std::string Path, std::ostream& Out, std::ostream& Err);
-    void Show(TReportKind Kind, const std::string& Text, const std::string& Caption, unsigned Style) override;
+    void Show(TReportKind Kind, const std::string& Text) override;
 
 private:
     std::string Path;  // as printed

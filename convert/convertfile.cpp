@@ -20,11 +20,9 @@ namespace {
 struct TOutcome {
     TReportKind Kind;
     std::string Text;
-    std::string Caption;
-    unsigned Style;
 };
 
-TOutcome Failure(const std::string& Text) { return {TReportKind::Failed, Text, "Error", BoxOk}; }
+TOutcome Failure(const std::string& Text) { return {TReportKind::Failed, Text}; }
 
 constexpr const char* OpenFailure = "ファイルのオープンに失敗しました";
 
@@ -89,13 +87,13 @@ TOutcome Convert(const std::string& Path, const ConversionOptions& Options, TDro
 
     if (!failure.empty())
         return Failure(failure);
-    return {TReportKind::Completed, "コンバートが完了しました", "完了", BoxOk | BoxSetForeground};
+    return {TReportKind::Completed, "コンバートが完了しました"};
 }
 
 }  // namespace
 
 int ConvertFile(const TInputPath& Input, const ConversionOptions& Options, TMessageBox& Box, TDropOutputs& Drop) {
     const TOutcome outcome = Input.Reachable ? Convert(Input.Path, Options, Drop) : Failure(OpenFailure);
-    Box.Show(outcome.Kind, outcome.Text, outcome.Caption, outcome.Style);
+    Box.Show(outcome.Kind, outcome.Text);
     return outcome.Kind == TReportKind::Completed ? 1 : 0;
 }

@@ -29,43 +29,46 @@ bool SharesItsName(const std::vector<std::string>& Names, std::size_t Index) {
            (Index + 1 < Names.size() && Names[Index + 1] == Names[Index]);
 }
 
+// Every entry goes to the converter as it is, a sub-folder named like a
+// log included: the converter's own report then tells the user why it was
+// not converted. Sub-folders are never entered.
+void WalkFolder(const std::string& Folder, const TOptionsSource& ReadOptions, const TConverter& Convert,
+                const TWalkNotices& Notices) {
+    std::error_code error;
+    const std::vector<std::string> names = TextFilesIn(Folder, error);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        ConvertOne({PathInFolder(Folder, names[i]), IsOneName(names[i]) && !SharesItsName(names, i)}, ReadOptions,
+                   Convert);
+    if (error && Notices.Unreadable)
+        Notices.Unreadable(Folder, error);
+    else if (!error && names.empty() && Notices.NoTextFile)
+        Notices.NoTextFile(Folder);
+}
+
 }  // namespace
 
 void WalkDrop(const std::vector<std::string>& Paths, const TOptionsSource& ReadOptions, const TConverter& Convert,
               const TWalkNotices& Notices) {
     for (const std::string& path : Paths) {
-        if (IsFolder(path)) {
-            // Every entry goes to the converter as it is, a sub-folder named
-            // like a log included: the converter's own report then tells the
-            // user why it was not converted. Sub-folders are never entered.
-            std::error_code error;
-            const std::vector<std::string> names = TextFilesIn(path, error);
-            for (std::size_t i = 0; i < names.size(); ++i)
-                ConvertOne({PathInFolder(path, names[i]), IsOneName(names[i]) && !SharesItsName(names, i)},
-                           ReadOptions, Convert);
-            if (error && Notices.Unreadable)
-                Notices.Unreadable(path, error);
-            else if (!error && names.empty() && Notices.NoTextFile)
-                Notices.NoTextFile(path);
-        } else if (IsExistingNonFolder(path)) {
+        std::error_code error;
+        const TLookup found = LookUp(path, error);
+        if (found == TLookup::Folder) {
+            WalkFolder(path, ReadOptions, Convert, Notices);
+        } else if (found == TLookup::NonFolder) {
             if (HasTxtExtension(path))
                 ConvertOne({path}, ReadOptions, Convert);
             else if (Notices.NotTextFile)
                 Notices.NotTextFile(path);
-        } else {
+        } else if (Notices.Unreachable) {
             // Nothing the walk can take. A caller who asks hears why; a
             // drop from a file manager names what exists, so the window
             // passes over what vanished since in silence.
-            std::error_code error;
-            const TLookup found = LookUp(path, error);
-            if (found != TLookup::Found && Notices.Unreachable) {
-                Notices.Unreachable(path, found, error);
-            } else if (found == TLookup::Failed && SaysTooLong(error)) {
-                // The person dropped it, yet the system will not even look
-                // it up: it gets the report of a file that cannot be
-                // opened, never silence, and is never opened.
-                ConvertOne({path, false}, ReadOptions, Convert);
-            }
+            Notices.Unreachable(path, found, error);
+        } else if (found == TLookup::Failed && SaysTooLong(error)) {
+            // The person dropped it, yet the system will not even look it
+            // up: it gets the report of a file that cannot be opened, never
+            // silence, and is never opened.
+            ConvertOne({path, false}, ReadOptions, Convert);
         }
     }
 }

@@ -10,19 +10,16 @@
 // posix/lookup.cpp and windows/lookup.cpp implement what differs. Links are
 // followed throughout: a link to a folder is a folder.
 
-// Whether Path names a folder, whatever its permissions, name or other
-// attributes (read-only, hidden, system, ...).
-bool IsFolder(const std::string& Path);
+// What one look-up of a path found: a folder, whatever its permissions,
+// name or other attributes (read-only, hidden, system, ...); an existing
+// entry that is not a folder (a regular file, but also a FIFO or a device,
+// which the converter then turns down); nothing of that name; or no answer
+// (Failed), the system refusing to look.
+enum class TLookup { Folder, NonFolder, Missing, Failed };
 
-// Whether Path names an existing entry that is not a folder: a regular
-// file, but also a FIFO or a device, which the converter then turns down.
-bool IsExistingNonFolder(const std::string& Path);
-
-// What a look-up of a typed path found.
-enum class TLookup { Found, Missing, Failed };
-
-// Whether Path names anything at all: Missing when nothing has that name,
-// Failed with Error saying why when that cannot be told.
+// Looks Path up once. The walk acts on this one answer alone: a path that
+// appears or vanishes meanwhile cannot make a second look contradict the
+// first. When Failed, Error says why; otherwise it is cleared.
 TLookup LookUp(const std::string& Path, std::error_code& Error);
 
 // Whether Error, from a look-up, says that the system refuses the path as

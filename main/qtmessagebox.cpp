@@ -6,8 +6,9 @@
 #include <QMessageBox>
 #include <QString>
 
-void TQtMessageBox::Show(TReportKind /*Kind*/, const std::string& Text, const std::string& Caption, unsigned Style) {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QString::fromStdString(Caption),
+void TQtMessageBox::Show(TReportKind Kind, const std::string& Text) {
+    const TReportLook look = LookOf(Kind);
+    auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QString::fromUtf8(look.Caption),
                                              QString::fromStdString(Text), QMessageBox::Ok);
     box->setTextFormat(Qt::PlainText);
     box->setWindowModality(Qt::NonModal);
@@ -18,7 +19,7 @@ void TQtMessageBox::Show(TReportKind /*Kind*/, const std::string& Text, const st
     QEventLoop loop;
     QObject::connect(box.get(), &QMessageBox::finished, &loop, &QEventLoop::quit);
     box->show();
-    if (Style & BoxSetForeground) {
+    if (look.Style & BoxSetForeground) {
         box->raise();
         box->activateWindow();
     }

@@ -9,5 +9,5 @@
 // open the main window stays usable and new drops are handled at once.
 class TQtMessageBox : public TMessageBox {
 public:
-    void Show(TReportKind Kind, const std::string& Text, const std::string& Caption, unsigned Style) override;
+    void Show(TReportKind Kind, const std::string& Text) override;
 };

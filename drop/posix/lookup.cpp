@@ -10,31 +10,17 @@
 
 namespace {
 
-bool StatPath(const std::string& Path, struct stat& Info) {
-    return ::stat(Path.c_str(), &Info) == 0;
-}
-
 struct TCloseDir {
     void operator()(DIR* Dir) const { ::closedir(Dir); }
 };
 
 }  // namespace
 
-bool IsFolder(const std::string& Path) {
-    struct stat info {};
-    return StatPath(Path, info) && S_ISDIR(info.st_mode);
-}
-
-bool IsExistingNonFolder(const std::string& Path) {
-    struct stat info {};
-    return StatPath(Path, info) && !S_ISDIR(info.st_mode);
-}
-
 TLookup LookUp(const std::string& Path, std::error_code& Error) {
     Error.clear();
     struct stat info {};
-    if (StatPath(Path, info))
-        return TLookup::Found;
+    if (::stat(Path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode) ? TLookup::Folder : TLookup::NonFolder;
     if (errno == ENOENT || errno == ENOTDIR)
         return TLookup::Missing;
     Error.assign(errno, std::system_category());

@@ -70,20 +70,11 @@ std::error_code LastErrorCode() { return {static_cast<int>(::GetLastError()), st
 
 // Only the folder bit decides: a folder is a folder whatever else it is
 // (read-only, hidden, system, archive, not content-indexed, a junction).
-bool IsFolder(const std::string& Path) {
-    const DWORD attributes = AttributesOf(Path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool IsExistingNonFolder(const std::string& Path) {
-    const DWORD attributes = AttributesOf(Path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 TLookup LookUp(const std::string& Path, std::error_code& Error) {
     Error.clear();
-    if (AttributesOf(Path) != INVALID_FILE_ATTRIBUTES)
-        return TLookup::Found;
+    const DWORD attributes = AttributesOf(Path);
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TLookup::Folder : TLookup::NonFolder;
     if (SaysMissing(::GetLastError()))
         return TLookup::Missing;
     Error = LastErrorCode();

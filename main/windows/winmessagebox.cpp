@@ -17,15 +17,16 @@ UINT SystemStyle(unsigned Style) {
 
 }  // namespace
 
-void TWinMessageBox::Show(TReportKind /*Kind*/, const std::string& Text, const std::string& Caption, unsigned Style) {
+void TWinMessageBox::Show(TReportKind Kind, const std::string& Text) {
     // Once the program is ending no one is left to read a report.
     if (Application != nullptr && Application->Terminated())
         return;
+    const TReportLook look = LookOf(Kind);
     std::wstring wideText;
     std::wstring wideCaption;
     if (!ToWide(Text, wideText))
         wideText = L"?";
-    if (!ToWide(Caption, wideCaption))
+    if (!ToWide(look.Caption, wideCaption))
         wideCaption = L"?";
-    MessageBoxW(nullptr, wideText.c_str(), wideCaption.c_str(), SystemStyle(Style));
+    MessageBoxW(nullptr, wideText.c_str(), wideCaption.c_str(), SystemStyle(look.Style));
 }

@@ -10,5 +10,5 @@
 // are handled at once, nested inside this call.
 class TWinMessageBox : public TMessageBox {
 public:
-    void Show(TReportKind Kind, const std::string& Text, const std::string& Caption, unsigned Style) override;
+    void Show(TReportKind Kind, const std::string& Text) override;
 };

@@ -174,28 +174,26 @@ TEST_F(ConverterCli, LostStandardOutputIsToldAndFails) {
     EXPECT_EQ(ReadBytes(Dir / "chat.log"), "Alice:hi all\r\nBob:(afk)\r\nCarol:yo\r\n");
 }
 
-// The stream follows what a report tells, never its words: a caption that
-// reads like the other kind's changes nothing.
+// The stream follows the kind of a report, never its words: a failure
+// whose text reads like a completion still goes to standard error.
 TEST(ConsoleBox, CompletionGoesToStandardOutputAndFailureToStandardError) {
     struct TCase {
         TReportKind Kind;
-        std::string Caption;
-        unsigned Style;
+        std::string Text;
         bool OnOut;
     };
     const TCase cases[] = {
-        {TReportKind::Completed, "完了", BoxOk | BoxSetForeground, true},
-        {TReportKind::Failed, "Error", BoxOk, false},
-        {TReportKind::Completed, "Error", BoxOk, true},
-        {TReportKind::Failed, "完了", BoxOk | BoxSetForeground, false},
+        {TReportKind::Completed, "コンバートが完了しました", true},
+        {TReportKind::Failed, "ファイルのオープンに失敗しました", false},
+        {TReportKind::Failed, "コンバートが完了しました", false},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Caption + (c.OnOut ? " on out" : " on err"));
+        SCOPED_TRACE(c.Text + (c.OnOut ? " on out" : " on err"));
         std::ostringstream out;
         std::ostringstream err;
         TConsoleBox box("logs/a.txt", out, err);
-        box.Show(c.Kind, "何かが起きました", c.Caption, c.Style);
-        const std::string line = "logs/a.txt: 何かが起きました\n";
+        box.Show(c.Kind, c.Text);
+        const std::string line = "logs/a.txt: " + c.Text + "\n";
         EXPECT_EQ(out.str(), c.OnOut ? line : "");
         EXPECT_EQ(err.str(), c.OnOut ? "" : line);
     }

@@ -246,6 +246,17 @@ TEST(ConvertFileFailure, OutputPathThatIsAFolder) {
     EXPECT_TRUE(IsFolderAt(dir / "chat.log"));
 }
 
+// Every front end takes a report's box from its kind alone: a completion
+// titled "完了" and brought to the front, every failure titled "Error" with
+// its OK button alone. The styles are the values Windows gives MB_OK and
+// MB_SETFOREGROUND.
+TEST(ReportLook, EachKindHasTheCaptionAndStyleOfItsBox) {
+    EXPECT_EQ(std::string(LookOf(TReportKind::Completed).Caption), "完了");
+    EXPECT_EQ(LookOf(TReportKind::Completed).Style, 0x10000u);
+    EXPECT_EQ(std::string(LookOf(TReportKind::Failed).Caption), "Error");
+    EXPECT_EQ(LookOf(TReportKind::Failed).Style, 0x0u);
+}
+
 TEST(ConvertEntries, ConvertsFromMemory) {
     std::string log = "<Party>  A(1)\r\na\r\n<Public> B(2)\r\n\r\n";
     TTextInput input = TTextInput::FromMemory(log);

@@ -47,8 +47,8 @@ TEST_F(DropWalkOnWindows, EveryFolderIsAFolderWhateverItsAttributes) {
         const std::string folder = Dir.Folder(c.Name);
         Dir.File(std::string(c.Name) + "/a.txt");
         ASSERT_TRUE(::SetFileAttributesW(Long(folder).c_str(), c.Attributes));
-        EXPECT_TRUE(IsFolder(folder));
-        EXPECT_FALSE(IsExistingNonFolder(folder));
+        std::error_code error;
+        EXPECT_EQ(LookUp(folder, error), TLookup::Folder);
         EXPECT_EQ(ConvertedBy({folder}), TPaths{folder + "\\a.txt"});
     }
 }
