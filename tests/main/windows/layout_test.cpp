@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "optiontable.h"
-
 namespace {
 
 struct TScaleCase {
