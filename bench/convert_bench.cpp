@@ -53,13 +53,20 @@ std::size_t FromEnvironment(const char* Name, std::size_t Default) {
 // ASCII and Japanese text in code page 932.
 void WriteLog(const std::string& Path, std::size_t Bytes) {
     const std::vector<std::string> channels = {"<Party>  ", "<Public> ", "<Guild>  ", "<Tell>   "};
-    const std::vector<std::string> names = {"Alice", "Bob", "\x83\x5c\x83\x74\x83\x42\x81\x5b", "\x82\xdc\x82\xe9", "Knight_07"};
+    const std::vector<std::string> names = {"Alice", "Bob", "\x83\x5c\x83\x74\x83\x42\x81\x5b", "\x82\xdc\x82\xe9",
+                                            "Knight_07"};
     const std::vector<std::string> words = {
         "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd",  // こんにちは
         "\x82\xa0\x82\xe8\x82\xaa\x82\xc6\x82\xa4",  // ありがとう
         "\x90\xed\x93\xac",                          // 戦闘
         "\x81\x69\x97\xa3\x90\xc8\x81\x6a",          // （離席）
-        "(afk)", "ok", "boss", "heal", "lol", "w", "\x81\x49",
+        "(afk)",
+        "ok",
+        "boss",
+        "heal",
+        "lol",
+        "w",
+        "\x81\x49",
     };
     std::mt19937 random(2007);
     std::ofstream out(Path, std::ios::binary);
@@ -70,7 +77,8 @@ void WriteLog(const std::string& Path, std::size_t Bytes) {
         chunk.clear();
         for (int i = 0; i < 1000; ++i, ++second) {
             char stamp[32];
-            std::snprintf(stamp, sizeof stamp, "2007/01/17 %02d:%02d:%02d ", second / 3600 % 24, second / 60 % 60, second % 60);
+            std::snprintf(stamp, sizeof stamp, "2007/01/17 %02d:%02d:%02d ", second / 3600 % 24, second / 60 % 60,
+                          second % 60);
             if (random() % 8 == 0) {
                 chunk += stamp;
                 chunk += "\x83\x56\x83\x58\x83\x65\x83\x80: experience +" + std::to_string(random() % 1000) + "\r\n";
@@ -130,7 +138,7 @@ TCost Run(const std::string& Command) {
         return cost;
     }
     int status = 0;
-    rusage usage {};
+    rusage usage{};
     if (::wait4(child, &status, 0, &usage) != child)
         cost.Ok = false;
     const auto end = std::chrono::steady_clock::now();
@@ -182,12 +190,14 @@ int CompareWithOthers(const std::string& Folder, const std::string& Converter, s
     const auto outSize = fs::file_size(converted);
     std::vector<TProgram> programs = {
         {"tavimor-convert", convert, {}},
-        {"I/O floor", "cat " + Quoted(log) + " > /dev/null; head -c " + std::to_string(outSize) + " " + Quoted(log) +
-                          " > " + Quoted(Folder + "/floor.out"),
+        {"I/O floor",
+         "cat " + Quoted(log) + " > /dev/null; head -c " + std::to_string(outSize) + " " + Quoted(log) + " > " +
+             Quoted(Folder + "/floor.out"),
          {}},
         {"tr -d '\\r'", "tr -d '\\r' < " + Quoted(log) + " > " + Quoted(Folder + "/tr.out"), {}},
-        {"gawk", "LC_ALL=C gawk -f " + Quoted(Folder + "/convert.awk") + " " + Quoted(log) + " > " +
-                     Quoted(Folder + "/gawk.out"),
+        {"gawk",
+         "LC_ALL=C gawk -f " + Quoted(Folder + "/convert.awk") + " " + Quoted(log) + " > " +
+             Quoted(Folder + "/gawk.out"),
          {}},
     };
     for (std::size_t round = 0; round < Rounds; ++round) {
@@ -275,7 +285,7 @@ int ConvertGiantLines(const std::string& Folder, const std::string& Converter, s
     posix_spawn_file_actions_destroy(&actions);
     long highWater = 0;
     int status = 0;
-    rusage usage {};
+    rusage usage{};
     while (spawned && ::wait4(child, &status, WNOHANG, &usage) == 0) {
         highWater = std::max(highWater, HighWaterKb(child));
         ::usleep(2000);
@@ -290,9 +300,10 @@ int ConvertGiantLines(const std::string& Folder, const std::string& Converter, s
     const std::uintmax_t size = fs::file_size(converted, error);
     std::printf("giant lines: %s, %.3f s CPU, %.3f s wall, output %ju bytes (%s)\n", ok ? "converted" : "FAILED", cpu,
                 wall, size, size == expected ? "as expected" : "WRONG");
-    std::printf("peak resident size: %ld KiB (%.1f MiB) seen in the process while it ran; %ld KiB as the kernel "
-                "reports it at the end, which counts what this benchmark had resident when it started the child\n",
-                highWater, static_cast<double>(highWater) / 1024, usage.ru_maxrss);
+    std::printf(
+        "peak resident size: %ld KiB (%.1f MiB) seen in the process while it ran; %ld KiB as the kernel "
+        "reports it at the end, which counts what this benchmark had resident when it started the child\n",
+        highWater, static_cast<double>(highWater) / 1024, usage.ru_maxrss);
     fs::remove(log, error);
     fs::remove(converted, error);
     return ok && size == expected ? 0 : 1;

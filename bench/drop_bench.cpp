@@ -37,7 +37,9 @@ std::string SmallLog(unsigned Seed) {
         "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd",  // こんにちは
         "\x82\xa0\x82\xe8\x82\xaa\x82\xc6\x82\xa4 boss down",
         "\x81\x69\x97\xa3\x90\xc8\x81\x6a",  // （離席）
-        "(afk) back in 5", "heal please, tank is low", "ok",
+        "(afk) back in 5",
+        "heal please, tank is low",
+        "ok",
     };
     std::mt19937 random(Seed);
     std::string log;

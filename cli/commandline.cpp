@@ -27,9 +27,10 @@ std::size_t Columns(std::string_view Text) {
         char32_t codePoint = length == 1 ? lead : static_cast<char32_t>(lead & (0x3Fu >> (length - 1)));
         for (std::size_t k = 1; k < length && i + k < Text.size(); ++k)
             codePoint = (codePoint << 6) | static_cast<char32_t>(static_cast<unsigned char>(Text[i + k]) & 0x3Fu);
-        const bool wide = (codePoint >= 0x2E80 && codePoint <= 0xA4CF) || (codePoint >= 0xAC00 && codePoint <= 0xD7A3) ||
-                          (codePoint >= 0xF900 && codePoint <= 0xFAFF) || (codePoint >= 0xFF00 && codePoint <= 0xFF60) ||
-                          (codePoint >= 0xFFE0 && codePoint <= 0xFFE6);
+        const bool wide = (codePoint >= 0x2E80 && codePoint <= 0xA4CF) ||
+                          (codePoint >= 0xAC00 && codePoint <= 0xD7A3) ||
+                          (codePoint >= 0xF900 && codePoint <= 0xFAFF) ||
+                          (codePoint >= 0xFF00 && codePoint <= 0xFF60) || (codePoint >= 0xFFE0 && codePoint <= 0xFFE6);
         columns += wide ? 2 : 1;
         i += length;
     }

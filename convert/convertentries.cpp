@@ -193,8 +193,8 @@ bool TEntryConverter::ShortMessage() {
     }
     // Room for the longest copies below: the name and its copy width, ":",
     // the message as MarkSpan bytes, CR LF.
-    const std::span<char> room =
-        Output.Free(Name.size() + NameCopy + sizeof NameSeparator + MarkSpan + OutputLineBreak.size());
+    const std::span<char> room = Output.Free(Name.size() + NameCopy + sizeof NameSeparator + MarkSpan +
+                                             OutputLineBreak.size());
     char* out = PutName(room.data());
     if (static_cast<std::size_t>(End - message) >= MarkSpan)
         std::memcpy(out, message, MarkSpan);
@@ -308,8 +308,8 @@ bool TEntryConverter::NextHeader() {
             const char* publicTag = nullptr;
             for (std::uint64_t at = marks.Tags & ((std::uint64_t{1} << endAt) - 1); at != 0; at &= at - 1) {
                 const char* const candidate = line + std::countr_zero(at);
-                const auto take = Header.Take(
-                    TagAt({candidate, static_cast<std::size_t>(contentEnd - candidate)}), publicTag != nullptr);
+                const auto take = Header.Take(TagAt({candidate, static_cast<std::size_t>(contentEnd - candidate)}),
+                                              publicTag != nullptr);
                 if (take == THeaderRule::TTake::ForGood) {
                     tag = candidate;
                     break;
@@ -335,12 +335,12 @@ bool TEntryConverter::NextHeader() {
             continue;
         }
         switch (StreamedLine()) {
-            case TLine::Header:
-                return true;
-            case TLine::Ended:
-                return false;
-            case TLine::Other:
-                break;
+        case TLine::Header:
+            return true;
+        case TLine::Ended:
+            return false;
+        case TLine::Other:
+            break;
         }
     }
 }

@@ -28,8 +28,6 @@ bool FoldedLess(const std::string& A, const std::string& B) {
 
 }  // namespace
 
-bool HasTxtExtension(std::string_view Path) {
-    return EqualsIgnoringAsciiCase(FileExtension(Path), ".txt");
-}
+bool HasTxtExtension(std::string_view Path) { return EqualsIgnoringAsciiCase(FileExtension(Path), ".txt"); }
 
 void SortAsListed(std::vector<std::string>& Names) { std::ranges::sort(Names, FoldedLess); }

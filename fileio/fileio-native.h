@@ -44,10 +44,10 @@ std::string HiddenNameFor(std::string_view Target, unsigned Try, std::uint64_t (
 
 // What a run knows of an entry with a hidden name before it opens it.
 struct TLeftoverFacts {
-    bool Regular = false;         // a plain file: no folder, link or device
-    bool Own = false;             // owned by the user this process runs as
-    std::uint64_t Links = 0;      // its names in the file system
-    std::int64_t Unchanged = 0;   // nanoseconds since its last write
+    bool Regular = false;        // a plain file: no folder, link or device
+    bool Own = false;            // owned by the user this process runs as
+    std::uint64_t Links = 0;     // its names in the file system
+    std::int64_t Unchanged = 0;  // nanoseconds since its last write
 };
 // How long a hidden file must have gone unwritten before a run takes it for
 // a killed run's. A live run writes its hidden file from start to end and

@@ -85,7 +85,8 @@ void NoteFolderSeen(const std::optional<TFileVersion>& Now) {
 TFolder::TFolder(const std::string& Path) { Handle = OpenFolder(Path, State, OpenError); }
 
 TFolder::TFolder(TFolder&& Other) noexcept
-    : Handle(std::exchange(Other.Handle, Closed)), OpenError(std::exchange(Other.OpenError, {})),
+    : Handle(std::exchange(Other.Handle, Closed)),
+      OpenError(std::exchange(Other.OpenError, {})),
       State(std::exchange(Other.State, {})) {}
 
 TFolder& TFolder::operator=(TFolder&& Other) noexcept {

@@ -35,9 +35,9 @@ enum class TControlKind { Label, RadioButton, CheckBox };
 struct TControlDesign {
     const char* Name;  // the object's name; a button's is also its option's
     TControlKind Kind;
-    TPixelRect Bounds;  // from the top-left corner of the client area
+    TPixelRect Bounds;    // from the top-left corner of the client area
     const char* Caption;  // UTF-8, shown as it is: no accelerators
-    bool Checked;  // at start
+    bool Checked;         // at start
 };
 
 // The controls in the order they are made, which is also the order that

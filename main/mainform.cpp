@@ -33,14 +33,14 @@ namespace {
 // gothic; where it is missing, families of the same metrics stand in.
 void InstallFontSubstitutes() {
     QFont::insertSubstitutions(QString::fromUtf8(FormFontFace), {
-        QStringLiteral("MS PGothic"),
-        QStringLiteral("IPAPGothic"),
-        QStringLiteral("IPA Pゴシック"),
-        QStringLiteral("VL PGothic"),
-        QStringLiteral("TakaoPGothic"),
-        QStringLiteral("Noto Sans CJK JP"),
-        QStringLiteral("IPAGothic"),
-    });
+                                                                    QStringLiteral("MS PGothic"),
+                                                                    QStringLiteral("IPAPGothic"),
+                                                                    QStringLiteral("IPA Pゴシック"),
+                                                                    QStringLiteral("VL PGothic"),
+                                                                    QStringLiteral("TakaoPGothic"),
+                                                                    QStringLiteral("Noto Sans CJK JP"),
+                                                                    QStringLiteral("IPAGothic"),
+                                                                });
 }
 
 // This machine's name as the system gives it, for file URLs that name it.
@@ -78,9 +78,7 @@ void AcceptCopy(TEvent* Event) {
     }
 }
 
-QRect Rect(const TPixelRect& Bounds) {
-    return QRect(Bounds.Left, Bounds.Top, Bounds.Width, Bounds.Height);
-}
+QRect Rect(const TPixelRect& Bounds) { return QRect(Bounds.Left, Bounds.Top, Bounds.Width, Bounds.Height); }
 
 // One control as its row designs it, named as the row is. Radio buttons
 // with one parent exclude each other by themselves, and a button's
@@ -195,7 +193,8 @@ void TMainForm::FitToFont() {
         int pushedDown = 0;
         for (std::size_t earlier = 0; earlier < placed.size(); ++earlier) {
             const QRect& designed = controls[earlier].Designed;
-            pushedDown = std::max(pushedDown, placed[earlier].bottom() - std::max(designed.bottom(), control.Designed.top() - 1));
+            pushedDown = std::max(pushedDown,
+                                  placed[earlier].bottom() - std::max(designed.bottom(), control.Designed.top() - 1));
             pushedDown = std::max(pushedDown, captionBottoms[earlier] + 1 - (control.Designed.top() + captionOffset));
         }
         placed.emplace_back(control.Designed.topLeft() + QPoint(0, pushedDown), size);
@@ -247,13 +246,9 @@ int TMainForm::Convert(const TInputPath& Input, const ConversionOptions& Options
     return ConvertFile(Input, Options, Box, Written);
 }
 
-void TMainForm::dragEnterEvent(QDragEnterEvent* Event) {
-    AcceptCopy(Event);
-}
+void TMainForm::dragEnterEvent(QDragEnterEvent* Event) { AcceptCopy(Event); }
 
-void TMainForm::dragMoveEvent(QDragMoveEvent* Event) {
-    AcceptCopy(Event);
-}
+void TMainForm::dragMoveEvent(QDragMoveEvent* Event) { AcceptCopy(Event); }
 
 void TMainForm::dropEvent(QDropEvent* Event) {
     std::vector<std::string> paths = DraggedPaths(Event->mimeData());

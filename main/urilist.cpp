@@ -4,9 +4,7 @@
 
 namespace {
 
-char AsciiLower(char Char) {
-    return Char >= 'A' && Char <= 'Z' ? static_cast<char>(Char - 'A' + 'a') : Char;
-}
+char AsciiLower(char Char) { return Char >= 'A' && Char <= 'Z' ? static_cast<char>(Char - 'A' + 'a') : Char; }
 
 // Scheme and host names ignore ASCII case; any other byte must match as it is.
 bool SameIgnoringAsciiCase(std::string_view Left, std::string_view Right) {

@@ -75,9 +75,7 @@ std::string OptionValue(const TPlatform& Platform, std::string_view Key, std::st
     return Default;
 }
 
-bool IsWayland(const std::string& Name) {
-    return Name.compare(0, 7, "wayland") == 0;
-}
+bool IsWayland(const std::string& Name) { return Name.compare(0, 7, "wayland") == 0; }
 
 // The Debian package that brings a platform plugin, or nullptr for a name
 // that no package of Qt's provides.
@@ -117,7 +115,8 @@ std::optional<std::string> WaylandRefusal(const TPlatform& Platform) {
         const char* folder = EnvironmentValue("XDG_RUNTIME_DIR");
         if (folder == nullptr)
             return FormatText(
-                Translate("tavimor: cannot open the window: XDG_RUNTIME_DIR is not set, so the Wayland display %s cannot be found"),
+                Translate(
+                    "tavimor: cannot open the window: XDG_RUNTIME_DIR is not set, so the Wayland display %s cannot be found"),
                 {QuotedName(display)});
         path = std::string(folder) + "/" + display;
     }
@@ -144,8 +143,8 @@ std::optional<std::string> UnloadablePlugin(const std::string& Name) {
     if (QCoreApplication::instance() == nullptr)
         return std::nullopt;
     // Qt's plugins are named after their platform, but for Wayland's.
-    const QString file = QStringLiteral("libq%1.so").arg(Name == "wayland" ? QStringLiteral("wayland-generic")
-                                                                            : QString::fromStdString(Name));
+    const QString file = QStringLiteral("libq%1.so")
+                             .arg(Name == "wayland" ? QStringLiteral("wayland-generic") : QString::fromStdString(Name));
     for (const QString& folder : QCoreApplication::libraryPaths()) {
         const QString path = folder + QStringLiteral("/platforms/") + file;
         if (!QFileInfo::exists(path))
@@ -180,11 +179,12 @@ std::optional<std::string> RefusedPlatformText() {
             unsetenv(name);
     const TPlatform platform = PlatformTried();
     const std::string& name = platform.Name;
-    if (EnvironmentValue("DISPLAY") == nullptr && EnvironmentValue("WAYLAND_DISPLAY") == nullptr
-        && (name == "xcb" || (IsWayland(name) && EnvironmentValue("QT_QPA_PLATFORM") == nullptr)))
+    if (EnvironmentValue("DISPLAY") == nullptr && EnvironmentValue("WAYLAND_DISPLAY") == nullptr &&
+        (name == "xcb" || (IsWayland(name) && EnvironmentValue("QT_QPA_PLATFORM") == nullptr)))
         return std::string(Translate("tavimor: cannot open the window: neither DISPLAY nor WAYLAND_DISPLAY is set"));
     if (name == "xcb" && EnvironmentValue("DISPLAY") == nullptr)
-        return std::string(Translate("tavimor: cannot open the window: the platform xcb needs DISPLAY, which is not set"));
+        return std::string(
+            Translate("tavimor: cannot open the window: the platform xcb needs DISPLAY, which is not set"));
     if (IsWayland(name))
         return WaylandRefusal(platform);
     // These platforms draw into memory: the program would run on with a
@@ -213,18 +213,18 @@ std::optional<std::string> ElsewherePlatformText() {
                       {OptionValue(platform, "port", "5900")});
 }
 
-bool SaidElsewhere(const std::string& Message) {
-    return Message.compare(0, 18, "QVncServer created") == 0;
-}
+bool SaidElsewhere(const std::string& Message) { return Message.compare(0, 18, "QVncServer created") == 0; }
 
 std::string FailedPlatformText(const std::vector<std::string>& Messages) {
     const TPlatform platform = PlatformTried();
     const std::string& name = platform.Name;
     if (AnyContains(Messages, "Could not find the Qt platform plugin")) {
         if (const char* package = PluginPackage(name))
-            return FormatText(Translate("tavimor: cannot open the window: the platform plugin %s is missing (package %s)"),
-                              {QuotedName(name), package});
-        return FormatText(Translate("tavimor: cannot open the window: the platform %s cannot be used"), {QuotedName(name)});
+            return FormatText(
+                Translate("tavimor: cannot open the window: the platform plugin %s is missing (package %s)"),
+                {QuotedName(name), package});
+        return FormatText(Translate("tavimor: cannot open the window: the platform %s cannot be used"),
+                          {QuotedName(name)});
     }
     if (AnyContains(Messages, "could not connect to display") || AnyContains(Messages, "Failed to create wl_display"))
         return Unreachable(DisplayOf(platform));

@@ -75,7 +75,8 @@ std::string List() {
         // After a group's last row, how its rows go together.
         const bool groupEnds = row + 1 == std::size(OptionRows) || OptionRows[row + 1].Group != option.Group;
         if (option.Group != TOptionGroup::None && groupEnds)
-            text += ".PP\n" + Paragraph(Translated(TranslateLater("The last of these options given is the one that counts.")));
+            text += ".PP\n" +
+                    Paragraph(Translated(TranslateLater("The last of these options given is the one that counts.")));
     }
     return text;
 }

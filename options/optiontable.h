@@ -15,9 +15,7 @@
 // Marks a text for the catalogue where it is written as data: the
 // catalogue's extractor collects the literal handed to it, and the code
 // that shows the text hands it to Translate then.
-constexpr const char* TranslateLater(const char* Text) {
-    return Text;
-}
+constexpr const char* TranslateLater(const char* Text) { return Text; }
 
 enum class TOptionGroup {
     // On its own: giving it turns it on.
@@ -28,7 +26,7 @@ enum class TOptionGroup {
 };
 
 struct TOptionRow {
-    bool ConversionOptions::* Field;
+    bool ConversionOptions::*Field;
     // The long flag, as typed.
     const char* Flag;
     TOptionGroup Group;

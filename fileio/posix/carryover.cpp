@@ -109,7 +109,8 @@ public:
     // The value of one attribute; 0 when it came, else the errno.
     int Attribute(const char* Name, std::vector<char>& Value) const {
         for (;;) {
-            const ssize_t size = PathOnly ? ::getxattr(Path.c_str(), Name, nullptr, 0) : ::fgetxattr(Fd, Name, nullptr, 0);
+            const ssize_t size = PathOnly ? ::getxattr(Path.c_str(), Name, nullptr, 0)
+                                          : ::fgetxattr(Fd, Name, nullptr, 0);
             if (size < 0)
                 return errno;
             Value.resize(static_cast<std::size_t>(size));
@@ -141,7 +142,8 @@ TAccess AccessOf(acl_t Acl) {
         acl_permset_t set = nullptr;
         if (::acl_get_tag_type(entry, &read.Tag) != 0 || ::acl_get_permset(entry, &set) != 0)
             continue;
-        read.Perms = (::acl_get_perm(set, ACL_READ) == 1 ? Read : 0) | (::acl_get_perm(set, ACL_WRITE) == 1 ? Write : 0) |
+        read.Perms = (::acl_get_perm(set, ACL_READ) == 1 ? Read : 0) |
+                     (::acl_get_perm(set, ACL_WRITE) == 1 ? Write : 0) |
                      (::acl_get_perm(set, ACL_EXECUTE) == 1 ? Execute : 0);
         if (IsNamed(read.Tag)) {
             void* qualifier = ::acl_get_qualifier(entry);

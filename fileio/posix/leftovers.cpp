@@ -125,6 +125,4 @@ void RemoveLeftovers(int Folder) {
     NoteOwnChange(Folder);
 }
 
-void NoteOwnChange(int Folder) {
-    NoteFolderSeen(Seen(Folder));
-}
+void NoteOwnChange(int Folder) { NoteFolderSeen(Seen(Folder)); }

@@ -16,8 +16,7 @@ inline std::int64_t Nanoseconds(FILETIME Time) {
 }
 
 inline TFileId IdOf(const BY_HANDLE_FILE_INFORMATION& Info) {
-    return {Info.dwVolumeSerialNumber,
-            (static_cast<std::uint64_t>(Info.nFileIndexHigh) << 32) | Info.nFileIndexLow};
+    return {Info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(Info.nFileIndexHigh) << 32) | Info.nFileIndexLow};
 }
 
 inline TFileVersion VersionOf(const BY_HANDLE_FILE_INFORMATION& Info) {

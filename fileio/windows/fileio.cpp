@@ -143,8 +143,8 @@ bool MayWrite(const std::wstring& Target) {
 // only, and what it points to is never written. Attributes receives those that the new file
 // keeps; KeepsFile says whether it keeps anything of the old file (not of a
 // link).
-std::error_code WhyNotReplaceable(const std::wstring& Target, std::optional<TFileVersion>& Replaced,
-                                  DWORD& Attributes, bool& KeepsFile) {
+std::error_code WhyNotReplaceable(const std::wstring& Target, std::optional<TFileVersion>& Replaced, DWORD& Attributes,
+                                  bool& KeepsFile) {
     Attributes = 0;
     KeepsFile = false;
     HANDLE old = ::CreateFileW(Target.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,

@@ -65,8 +65,8 @@ bool IsOwn(HANDLE File) {
     const std::vector<unsigned char>& user = ProcessUser();
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (user.empty() || ::GetSecurityInfo(File, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                                          nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+    if (user.empty() || ::GetSecurityInfo(File, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                                          nullptr, &descriptor) != ERROR_SUCCESS)
         return false;
     const bool own = owner != nullptr && ::EqualSid(owner, const_cast<unsigned char*>(user.data()));
     ::LocalFree(descriptor);
@@ -167,8 +167,8 @@ bool RemoveIfLeftOver(const std::wstring& Path, std::string_view Name) {
                                 nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    const bool removed =
-        LooksLeftOver(Name, FactsOf(file)) && IsEntryItself(file, Name) && MarkForDeletionEvenReadOnly(file);
+    const bool removed = LooksLeftOver(Name, FactsOf(file)) && IsEntryItself(file, Name) &&
+                         MarkForDeletionEvenReadOnly(file);
     // A file marked for deletion goes as this handle, its only one, closes.
     ::CloseHandle(file);
     return removed;
@@ -197,6 +197,4 @@ void RemoveLeftovers(HANDLE Folder, const std::wstring& Path) {
     NoteOwnChange(Folder);
 }
 
-void NoteOwnChange(HANDLE Folder) {
-    NoteFolderSeen(Seen(Folder));
-}
+void NoteOwnChange(HANDLE Folder) { NoteFolderSeen(Seen(Folder)); }

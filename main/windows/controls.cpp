@@ -15,7 +15,8 @@ std::wstring Wide(std::string_view Utf8) {
 
 }  // namespace
 
-TControl::TControl(HWND Parent, const TControlDesign& Design, int Id, HFONT Font, int Dpi) : ControlId(Id), Row(Design) {
+TControl::TControl(HWND Parent, const TControlDesign& Design, int Id, HFONT Font, int Dpi)
+    : ControlId(Id), Row(Design) {
     const wchar_t* className = L"BUTTON";
     DWORD style = WS_CHILD | WS_VISIBLE;
     switch (Design.Kind) {
@@ -82,14 +83,10 @@ std::unique_ptr<TControl> MakeControl(HWND Parent, const TControlDesign& Design,
     return std::make_unique<TButtonControl>(Parent, Design, Id, Font, Dpi);
 }
 
-long long TButtonControl::State() const {
-    return static_cast<long long>(SendMessageW(Handle(), BM_GETCHECK, 0, 0));
-}
+long long TButtonControl::State() const { return static_cast<long long>(SendMessageW(Handle(), BM_GETCHECK, 0, 0)); }
 
 void TButtonControl::SetChecked(bool Value) {
     SendMessageW(Handle(), BM_SETCHECK, Value ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-bool TButtonControl::TabStop() const {
-    return (GetWindowLongPtrW(Handle(), GWL_STYLE) & WS_TABSTOP) != 0;
-}
+bool TButtonControl::TabStop() const { return (GetWindowLongPtrW(Handle(), GWL_STYLE) & WS_TABSTOP) != 0; }

@@ -22,9 +22,8 @@ void TForm::CreateHandle(const wchar_t* ClassName, const std::string& Caption, D
         windowClass.lpfnWndProc = &TForm::StandardWndProc;
         windowClass.hInstance = instance;
         windowClass.hIcon = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
-        windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
-                                                            GetSystemMetrics(SM_CXSMICON),
-                                                            GetSystemMetrics(SM_CYSMICON), 0));
+        windowClass.hIconSm = static_cast<HICON>(LoadImageW(
+            instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
         windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
         windowClass.lpszClassName = ClassName;
@@ -39,9 +38,7 @@ void TForm::CreateHandle(const wchar_t* ClassName, const std::string& Caption, D
         throw std::runtime_error("ウィンドウを作れませんでした");
 }
 
-LRESULT TForm::WndProc(UINT Message, WPARAM WParam, LPARAM LParam) {
-    return DefaultHandler(Message, WParam, LParam);
-}
+LRESULT TForm::WndProc(UINT Message, WPARAM WParam, LPARAM LParam) { return DefaultHandler(Message, WParam, LParam); }
 
 LRESULT TForm::DefaultHandler(UINT Message, WPARAM WParam, LPARAM LParam) {
     return DefWindowProcW(Window, Message, WParam, LParam);

@@ -73,14 +73,12 @@ TExtent WindowSize(const TExtent& Designed, const TExtent& Frame, const TExtent&
             std::max(Designed.Height, Frame.Height + Controls.Height)};
 }
 
-int ClampScroll(int Position, int Extent, int Page) {
-    return std::clamp(Position, 0, std::max(0, Extent - Page));
-}
+int ClampScroll(int Position, int Extent, int Page) { return std::clamp(Position, 0, std::max(0, Extent - Page)); }
 
 const wchar_t* ChooseFontFace(const std::function<bool(std::wstring_view Face)>& Exists) {
     static constexpr const wchar_t* faces[] = {
-        L"ＭＳ Ｐゴシック", L"MS PGothic", L"MS UI Gothic", L"Meiryo UI", L"Yu Gothic UI",
-        L"IPAPGothic",     L"IPA Pゴシック", L"VL PGothic",   L"Noto Sans CJK JP",
+        L"ＭＳ Ｐゴシック", L"MS PGothic",    L"MS UI Gothic", L"Meiryo UI",        L"Yu Gothic UI",
+        L"IPAPGothic",      L"IPA Pゴシック", L"VL PGothic",   L"Noto Sans CJK JP",
     };
     for (const wchar_t* face : faces)
         if (Exists(face))

@@ -111,9 +111,7 @@ TButtonControl& TMainForm::Button(std::string_view Name) const {
     return *button;
 }
 
-bool TMainForm::IsChecked(std::string_view ControlName) const {
-    return Button(ControlName).Checked();
-}
+bool TMainForm::IsChecked(std::string_view ControlName) const { return Button(ControlName).Checked(); }
 
 ConversionOptions TMainForm::ReadOptions() const {
     return OptionsFromControls([this](std::string_view ControlName) { return IsChecked(ControlName); });
@@ -122,10 +120,11 @@ ConversionOptions TMainForm::ReadOptions() const {
 void TMainForm::DropFiles(const std::vector<std::string>& Paths) {
     TWinMessageBox box;
     TDropOutputs written;
-    WalkDrop(Paths, [this] { return ReadOptions(); },
-             [&box, &written](const TInputPath& Input, const ConversionOptions& Options) {
-                 return ConvertFile(Input, Options, box, written);
-             });
+    WalkDrop(
+        Paths, [this] { return ReadOptions(); },
+        [&box, &written](const TInputPath& Input, const ConversionOptions& Options) {
+            return ConvertFile(Input, Options, box, written);
+        });
 }
 
 LRESULT TMainForm::WndProc(UINT Message, WPARAM WParam, LPARAM LParam) {
@@ -250,15 +249,30 @@ void TMainForm::OnScroll(int Bar, int Request) {
     int position = info.nPos;
     const int line = Scale(8, Dpi);
     switch (Request) {
-    case SB_LINEUP: position -= line; break;
-    case SB_LINEDOWN: position += line; break;
-    case SB_PAGEUP: position -= static_cast<int>(info.nPage); break;
-    case SB_PAGEDOWN: position += static_cast<int>(info.nPage); break;
+    case SB_LINEUP:
+        position -= line;
+        break;
+    case SB_LINEDOWN:
+        position += line;
+        break;
+    case SB_PAGEUP:
+        position -= static_cast<int>(info.nPage);
+        break;
+    case SB_PAGEDOWN:
+        position += static_cast<int>(info.nPage);
+        break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: position = info.nTrackPos; break;
-    case SB_TOP: position = 0; break;
-    case SB_BOTTOM: position = info.nMax; break;
-    default: return;
+    case SB_THUMBPOSITION:
+        position = info.nTrackPos;
+        break;
+    case SB_TOP:
+        position = 0;
+        break;
+    case SB_BOTTOM:
+        position = info.nMax;
+        break;
+    default:
+        return;
     }
     int& offset = Bar == SB_HORZ ? ScrollX : ScrollY;
     offset = ClampScroll(position, Bar == SB_HORZ ? Extent.Width : Extent.Height, static_cast<int>(info.nPage));

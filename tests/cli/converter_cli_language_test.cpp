@@ -74,7 +74,10 @@ TEST_F(ConverterCliLanguage, EveryAnswerInWordsOfTheUsersLanguage) {
          {},
          TTexts{"tavimor-convert: unknown option '--bogus'\n", "tavimor-convert: 不明なオプションです: '--bogus'\n"} +
              TryHelpLine},
-        {{}, 2, {}, TTexts{"tavimor-convert: no PATH given\n", "tavimor-convert: パスが指定されていません\n"} + TryHelpLine},
+        {{},
+         2,
+         {},
+         TTexts{"tavimor-convert: no PATH given\n", "tavimor-convert: パスが指定されていません\n"} + TryHelpLine},
         {{"--party-only", "--"},
          2,
          {},
@@ -122,9 +125,10 @@ std::size_t Columns(const std::string& Line) {
         char32_t codePoint = length == 1 ? lead : static_cast<char32_t>(lead & (0x3Fu >> (length - 1)));
         for (std::size_t k = 1; k < length && i + k < Line.size(); ++k)
             codePoint = (codePoint << 6) | static_cast<char32_t>(static_cast<unsigned char>(Line[i + k]) & 0x3Fu);
-        const bool wide = (codePoint >= 0x2E80 && codePoint <= 0xA4CF) || (codePoint >= 0xAC00 && codePoint <= 0xD7A3) ||
-                          (codePoint >= 0xF900 && codePoint <= 0xFAFF) || (codePoint >= 0xFF00 && codePoint <= 0xFF60) ||
-                          (codePoint >= 0xFFE0 && codePoint <= 0xFFE6);
+        const bool wide = (codePoint >= 0x2E80 && codePoint <= 0xA4CF) ||
+                          (codePoint >= 0xAC00 && codePoint <= 0xD7A3) ||
+                          (codePoint >= 0xF900 && codePoint <= 0xFAFF) ||
+                          (codePoint >= 0xFF00 && codePoint <= 0xFF60) || (codePoint >= 0xFFE0 && codePoint <= 0xFFE6);
         columns += wide ? 2 : 1;
         i += length;
     }
@@ -148,7 +152,8 @@ TEST_F(ConverterCliLanguage, HelpInTheUsersLanguage) {
         // An option stands as a word of its own: "--party-only" is not
         // found in "--party-only-x", nor "-h" in "-hx".
         const auto names = [&](const std::string& Option) {
-            for (std::size_t at = help.find(" " + Option); at != std::string::npos; at = help.find(" " + Option, at + 1))
+            for (std::size_t at = help.find(" " + Option); at != std::string::npos;
+                 at = help.find(" " + Option, at + 1))
                 if (std::string(" ,]\n").find(help[at + 1 + Option.size()]) != std::string::npos)
                     return true;
             return false;

@@ -77,9 +77,9 @@ TEST_F(ConverterCli, ReportsEveryOutcomeInOrderOnItsStream) {
 
     // Sent to one place, as on a terminal, the lines keep the walk's order.
     TToolRun merged = RunTool(args, true);
-    EXPECT_EQ(merged.Out, logs + Sep + "a.txt" + Done + logs + Sep + "b.txt: 1行目のログが不正です。\n" + logs + Sep + "y.txt" +
-                              CannotOpen + missing + ": no such file or folder\n" + notes + ": not a .txt file\n" +
-                              last + Done);
+    EXPECT_EQ(merged.Out, logs + Sep + "a.txt" + Done + logs + Sep + "b.txt: 1行目のログが不正です。\n" + logs + Sep +
+                              "y.txt" + CannotOpen + missing + ": no such file or folder\n" + notes +
+                              ": not a .txt file\n" + last + Done);
 }
 
 // A folder without a log is told of, but nothing failed in it.
@@ -112,7 +112,9 @@ TEST_F(ConverterCli, HelpVersionAndUsageErrors) {
         {{log, "-x"}, 2, "", "tavimor-convert: unknown option '-x'\n" + TryHelp},
         // A control character in it is quoted as in a name: still one line
         // that reads back as typed, and no escape reaches the terminal.
-        {{"--a\nimportant.txt: x", log}, 2, "",
+        {{"--a\nimportant.txt: x", log},
+         2,
+         "",
          "tavimor-convert: unknown option '--a'$'\\n''important.txt: x'\n" + TryHelp},
         {{"--\x1b[31mred"}, 2, "", "tavimor-convert: unknown option '--'$'\\033''[31mred'\n" + TryHelp},
         {{"-x\n'"}, 2, "", "tavimor-convert: unknown option '-x'$'\\n'\\'''\n" + TryHelp},

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 struct TConversionCase {
     const char* Name;
     ConversionOptions Options;
@@ -33,7 +32,8 @@ const std::vector<TConversionCase> ConversionCases = {
     {"PartyAndPublicInOrder", Both,
      "12:00 <Party>  Alice(12)\r\nhello\r\n12:01 <Guild>  Eve(3)\r\nnot this\r\n12:02 <Public> Bob(7)\r\nhi all\r\n",
      "Alice:hello\r\nBob:hi all\r\n"},
-    {"NameFieldNineBytesAfterEitherTag", Both, "<Party>XYName1(1)\n1\n<Public>XName2(2)\n2\n", "Name1:1\r\nName2:2\r\n"},
+    {"NameFieldNineBytesAfterEitherTag", Both, "<Party>XYName1(1)\n1\n<Public>XName2(2)\n2\n",
+     "Name1:1\r\nName2:2\r\n"},
     {"HeaderEndingInsideTheNineBytes", Both, "<Party> \nmsg\n<Public>\nmsg2\n", ":msg\r\n:msg2\r\n"},
     {"NameUpToLastParen", Both, "<Party>  A(B)C(D)\nm1\n<Party>  Plain\nm2\n<Party>  (x)\nm3\n",
      "A(B)C:m1\r\nPlain:m2\r\n:m3\r\n"},
@@ -52,8 +52,8 @@ const std::vector<TConversionCase> ConversionCases = {
      "<Party>  A(1)\na\n<Public> B(2)\nb\n<Party>  C(3)\nc\n<Party>  D(4)\n\n<Party>  E(5)\ne\n",
      "A:a\r\nB:b\r\nC:c\r\n", InvalidEntry(4)},
     {"OnlyWrittenEntriesCount", ExceptPlSay(Both),
-     "noise\n<Party>  A(1)\n(drop)\n<Guild>  G(9)\ng\n<Party>  B(2)\nb\nmore noise\n<Public> C(3)\n\n",
-     "B:b\r\n", InvalidEntry(2)},
+     "noise\n<Party>  A(1)\n(drop)\n<Guild>  G(9)\ng\n<Party>  B(2)\nb\nmore noise\n<Public> C(3)\n\n", "B:b\r\n",
+     InvalidEntry(2)},
     {"HeaderAsLastLineGetsEmptyMessage", Both, "<Party>  A(1)\r\n", "A:\r\n"},
     {"HeaderAsLastLineIsInvalidWithTheOption", ExceptPlSay(Both), "<Party>  A(1)\r\n", "", InvalidEntry(1)},
     {"UnterminatedLastHeaderDropped", Both, "<Party>  A(1)\na\n<Party>  B(2)", "A:a\r\n"},
@@ -62,7 +62,8 @@ const std::vector<TConversionCase> ConversionCases = {
     {"Cp932BytesPassUnchanged", Both,
      "<Party>  \x83\x5c\x83\x74\x83\x42\x81\x5b(\x82\x50)\r\n\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\r\n",
      "\x83\x5c\x83\x74\x83\x42\x81\x5b:\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\r\n"},
-    {"NulAndEofBytePassThrough", Both, std::string("<Party>  A\0(1)\nx\x1ay\nz\n", 21), std::string("A\0:x\x1ay\r\n", 8)},
+    {"NulAndEofBytePassThrough", Both, std::string("<Party>  A\0(1)\nx\x1ay\nz\n", 21),
+     std::string("A\0:x\x1ay\r\n", 8)},
     // A CR counts for nothing, also between the bytes of a tag, of a name
     // or of the "（" that opens a remark.
     {"CarriageReturnInsideTheTag", Both, "<Par\rty>  A(1)\nm\n<Pub\r\rlic> B(2)\nn\n", "A:m\r\nB:n\r\n"},
@@ -117,7 +118,6 @@ TEST_P(TConvertFileTest, SameInBlocksOfEverySize) {
 
 INSTANTIATE_TEST_SUITE_P(Logs, TConvertFileTest, testing::ValuesIn(ConversionCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
-
 
 TEST(ConvertFileOutput, LiesBesideTheInputWithOnlyTheLastExtensionReplaced) {
     TScratchFolder dir;
@@ -189,9 +189,9 @@ TEST(ConvertFileOutput, NothingIsHeldWhileTheReportIsOpen) {
         const char* Name;
         TReport Report;
     };
-    for (const TCase& c : {TCase{"done.txt", Completed}, TCase{"missing.txt", OpenFailed},
-                           TCase{"folder.txt", OpenFailed}, TCase{"refused.txt", CreateFailed},
-                           TCase{"invalid.txt", InvalidEntry(1)}}) {
+    for (const TCase& c :
+         {TCase{"done.txt", Completed}, TCase{"missing.txt", OpenFailed}, TCase{"folder.txt", OpenFailed},
+          TCase{"refused.txt", CreateFailed}, TCase{"invalid.txt", InvalidEntry(1)}}) {
         SCOPED_TRACE(c.Name);
         const int before = OpenHandleCount();
         int whileOpen = -1;

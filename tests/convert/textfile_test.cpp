@@ -48,7 +48,9 @@ const std::vector<TReadCase> ReadCases = {
     {"CrCrLf", "a\r\r\nb", {{"a", false}, {"b", true}, {"", true}}},
     {"CrOnlyLine", "\r\n\r", {{"", false}, {"", true}, {"", true}}},
     {"EmptyLines", "\n\n", {{"", false}, {"", false}, {"", true}, {"", true}}},
-    {"BytesPassUnchanged", std::string("\0\x1a\x81\x69\xff\x5c\n", 7), {{std::string("\0\x1a\x81\x69\xff\x5c", 6), false}, {"", true}, {"", true}}},
+    {"BytesPassUnchanged",
+     std::string("\0\x1a\x81\x69\xff\x5c\n", 7),
+     {{std::string("\0\x1a\x81\x69\xff\x5c", 6), false}, {"", true}, {"", true}}},
 };
 
 void PrintTo(const TReadCase& Case, std::ostream* Out) { *Out << Case.Name; }

@@ -25,10 +25,18 @@ TEST_F(DropWalk, DroppedFileIsTakenByItsTxtExtensionInAnyAsciiCase) {
         bool Converted;
     };
     const TCase cases[] = {
-        {"a.txt", true},           {"b.TXT", true},         {"c.Txt", true},
-        {".txt", true},            {"logs.old/d.txt", true}, {"e.log.txt", true},
-        {"notes.txt.bak", false},  {"notes", false},         {"notes.", false},
-        {"x.txt/b", false},        {"f.tx", false},          {"gtxt", false},
+        {"a.txt", true},
+        {"b.TXT", true},
+        {"c.Txt", true},
+        {".txt", true},
+        {"logs.old/d.txt", true},
+        {"e.log.txt", true},
+        {"notes.txt.bak", false},
+        {"notes", false},
+        {"notes.", false},
+        {"x.txt/b", false},
+        {"f.tx", false},
+        {"gtxt", false},
         // Only ASCII letters fold: a full-width "ｔｘｔ" is no ".txt".
         {NativeName("h.\x82\x94\x82\x98\x82\x94", "h.ｔｘｔ"), false},
     };
@@ -52,9 +60,9 @@ TEST_F(DropWalk, PassesOverWhatIsNeitherAFolderNorAnExistingFile) {
 // nothing, a path that names nothing.
 TEST_F(DropWalk, TellsWhatItPassesOverWhenAsked) {
     struct TCase {
-        std::string Name;  // a file, or a folder when it ends in "/"
+        std::string Name;                 // a file, or a folder when it ends in "/"
         std::vector<std::string> Inside;  // a folder's entries, "/" ending a sub-folder
-        std::string Event;  // what the walk does with the named path
+        std::string Event;                // what the walk does with the named path
     };
     const TCase cases[] = {
         {"notes.md", {}, "not a .txt file "},
@@ -83,8 +91,8 @@ TEST_F(DropWalk, TellsWhatItPassesOverWhenAsked) {
             else
                 Dir.File(name + "/" + entry);
         }
-        const TPaths expected =
-            c.Event != "convert " || !folder ? TPaths{c.Event + path} : TPaths{c.Event + path + Sep + "y.txt"};
+        const TPaths expected = c.Event != "convert " || !folder ? TPaths{c.Event + path}
+                                                                 : TPaths{c.Event + path + Sep + "y.txt"};
         EXPECT_EQ(EventsOf({path}), expected);
     }
 }
@@ -107,12 +115,13 @@ TEST_F(DropWalk, NoticesKeepTheOrderOfTheWalk) {
 // a-z folded to A-Z, so "_" (between "Z" and "a") sorts after every letter.
 TEST_F(DropWalk, FolderGivesItsMatchingEntriesSortedWithCaseFolded) {
     const std::string logs = Dir.Folder("logs");
-    for (const std::string& name : std::vector<std::string>{"b.txt", "_c.txt", "A.txt", "a2.TXT", "Z.txt", ".hidden.txt", ".txt", NativeName("\x82\xa0", "あ") + ".txt",
-                             "c.log", "d.txt.bak", "txt", "e.tx", "notes."})
+    for (const std::string& name :
+         std::vector<std::string>{"b.txt", "_c.txt", "A.txt", "a2.TXT", "Z.txt", ".hidden.txt", ".txt",
+                                  NativeName("\x82\xa0", "あ") + ".txt", "c.log", "d.txt.bak", "txt", "e.tx", "notes."})
         Dir.File("logs/" + name);
-    Dir.Folder("logs/y.txt");                 // a sub-folder that matches
-    Dir.File("logs/y.txt/inside.txt");        // never entered
-    Dir.File("logs/deeper/inner.txt");        // nor is this one
+    Dir.Folder("logs/y.txt");           // a sub-folder that matches
+    Dir.File("logs/y.txt/inside.txt");  // never entered
+    Dir.File("logs/deeper/inner.txt");  // nor is this one
 
     EXPECT_EQ(ConvertedBy({logs}), (TPaths{
                                        logs + Sep + ".hidden.txt",

@@ -31,7 +31,10 @@ inline TPaths EventsOf(const TPaths& Drop) {
     notices.NotTextFile = [&](const std::string& Path) { events.push_back("not a .txt file " + Path); };
     notices.NoTextFile = [&](const std::string& Path) { events.push_back("no .txt file in " + Path); };
     notices.Unreachable = [&](const std::string& Path, TLookup Found, const std::error_code& Error) {
-        events.push_back((Found == TLookup::Missing ? "missing " : Error ? "cannot look up " : "no reason for ") + Path);
+        events.push_back((Found == TLookup::Missing ? "missing "
+                          : Error                   ? "cannot look up "
+                                                    : "no reason for ") +
+                         Path);
     };
     WalkDrop(
         Drop, [] { return ConversionOptions{}; },

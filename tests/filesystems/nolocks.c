@@ -82,13 +82,13 @@ static int OpenAtVia(const char *Symbol, int Folder, const char *Path, int Flags
     return fd;
 }
 
-#define MODE_ARGUMENT(Flags, Mode)              \
-    mode_t Mode = 0;                            \
-    if (TakesMode(Flags)) {                     \
-        va_list rest;                           \
-        va_start(rest, Flags);                  \
-        Mode = (mode_t)va_arg(rest, unsigned);  \
-        va_end(rest);                           \
+#define MODE_ARGUMENT(Flags, Mode)             \
+    mode_t Mode = 0;                           \
+    if (TakesMode(Flags)) {                    \
+        va_list rest;                          \
+        va_start(rest, Flags);                 \
+        Mode = (mode_t)va_arg(rest, unsigned); \
+        va_end(rest);                          \
     }
 
 int open(const char *Path, int Flags, ...) {
@@ -115,9 +115,7 @@ int openat64(int Folder, const char *Path, int Flags, ...) {
 int __open_2(const char *Path, int Flags) { return OpenVia("__open_2", Path, Flags, 0); }
 int __open64_2(const char *Path, int Flags) { return OpenVia("__open64_2", Path, Flags, 0); }
 int __openat_2(int Folder, const char *Path, int Flags) { return OpenAtVia("__openat_2", Folder, Path, Flags, 0); }
-int __openat64_2(int Folder, const char *Path, int Flags) {
-    return OpenAtVia("__openat64_2", Folder, Path, Flags, 0);
-}
+int __openat64_2(int Folder, const char *Path, int Flags) { return OpenAtVia("__openat64_2", Folder, Path, Flags, 0); }
 
 int linkat(int From, const char *FromPath, int To, const char *ToPath, int Flags) {
     TLinkAt real = (TLinkAt)Next("linkat");

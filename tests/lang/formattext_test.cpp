@@ -19,10 +19,14 @@ struct TFormatCase {
 std::string Format(const TFormatCase& Case) {
     const auto& a = Case.Args;
     switch (a.size()) {
-    case 0: return FormatText(Case.Pattern, {});
-    case 1: return FormatText(Case.Pattern, {a[0]});
-    case 2: return FormatText(Case.Pattern, {a[0], a[1]});
-    default: return FormatText(Case.Pattern, {a[0], a[1], a[2]});
+    case 0:
+        return FormatText(Case.Pattern, {});
+    case 1:
+        return FormatText(Case.Pattern, {a[0]});
+    case 2:
+        return FormatText(Case.Pattern, {a[0], a[1]});
+    default:
+        return FormatText(Case.Pattern, {a[0], a[1], a[2]});
     }
 }
 
@@ -30,9 +34,13 @@ std::string Format(const TFormatCase& Case) {
 
 TEST(FormatText, FillsThePlaceholdersInOrder) {
     const TFormatCase cases[] = {
-        {"%s: cannot be examined: %s", {"'a b.txt'", "Permission denied"}, "'a b.txt': cannot be examined: Permission denied"},
+        {"%s: cannot be examined: %s",
+         {"'a b.txt'", "Permission denied"},
+         "'a b.txt': cannot be examined: Permission denied"},
         // A translation puts the argument where its language wants it.
-        {"tavimor-convert: 引数 %s は正しい Unicode ではありません", {"3"}, "tavimor-convert: 引数 3 は正しい Unicode ではありません"},
+        {"tavimor-convert: 引数 %s は正しい Unicode ではありません",
+         {"3"},
+         "tavimor-convert: 引数 3 は正しい Unicode ではありません"},
         // An argument is put in as it is: its own % and %s are not
         // placeholders, and the next placeholder takes the next argument.
         {"%s then %s", {"100%s %%", "x"}, "100%s %% then x"},

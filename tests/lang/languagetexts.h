@@ -41,7 +41,6 @@ inline std::string LanguageMismatches(bool Japanese) {
 
 // The help's first line in each language, for the runs of the real
 // command line.
-inline const std::string EnglishUsage =
-    "Usage: tavimor-convert [--party-and-public | --party-only | --public-only]\n";
+inline const std::string EnglishUsage = "Usage: tavimor-convert [--party-and-public | --party-only | --public-only]\n";
 inline const std::string JapaneseUsage =
     "使い方: tavimor-convert [--party-and-public | --party-only | --public-only]\n";

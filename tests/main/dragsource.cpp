@@ -77,7 +77,10 @@ protected:
         // Tells the test when the target has accepted the drag, so that it
         // lets go only then.
         QObject::connect(Drag, &QDrag::actionChanged, [](Qt::DropAction Action) {
-            std::fprintf(stderr, "action %s\n", Action == Qt::CopyAction ? "copy" : Action == Qt::MoveAction ? "move" : "none");
+            std::fprintf(stderr, "action %s\n",
+                         Action == Qt::CopyAction   ? "copy"
+                         : Action == Qt::MoveAction ? "move"
+                                                    : "none");
         });
         const Qt::DropAction Action = Drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
         std::printf("%s\n", Action == Qt::CopyAction ? "copy" : Action == Qt::MoveAction ? "move" : "refused");
@@ -89,8 +92,8 @@ private:
 };
 
 xcb_atom_t Atom(xcb_connection_t* Connection, const char* Name) {
-    const xcb_intern_atom_cookie_t Cookie =
-        xcb_intern_atom(Connection, 0, static_cast<std::uint16_t>(std::strlen(Name)), Name);
+    const xcb_intern_atom_cookie_t Cookie = xcb_intern_atom(Connection, 0,
+                                                            static_cast<std::uint16_t>(std::strlen(Name)), Name);
     xcb_intern_atom_reply_t* Reply = xcb_intern_atom_reply(Connection, Cookie, nullptr);
     const xcb_atom_t Result = Reply != nullptr ? Reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(Reply);

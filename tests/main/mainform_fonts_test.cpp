@@ -29,9 +29,7 @@ QList<QWidget*> Controls(const TMainForm& Form) {
     return controls;
 }
 
-QScrollArea* ScrollBox(const TMainForm& Form) {
-    return Form.findChild<QScrollArea*>(QStringLiteral("ScrollBox"));
-}
+QScrollArea* ScrollBox(const TMainForm& Form) { return Form.findChild<QScrollArea*>(QStringLiteral("ScrollBox")); }
 
 // Where the control's caption is drawn, in the client area's coordinates.
 QRect CaptionBox(QWidget* Control) {
@@ -85,8 +83,14 @@ private slots:
             QVERIFY2(control->geometry().contains(caption),
                      qPrintable(QStringLiteral("%1: caption %2,%3 %4x%5 outside its control %6,%7 %8x%9")
                                     .arg(control->objectName())
-                                    .arg(caption.x()).arg(caption.y()).arg(caption.width()).arg(caption.height())
-                                    .arg(control->x()).arg(control->y()).arg(control->width()).arg(control->height())));
+                                    .arg(caption.x())
+                                    .arg(caption.y())
+                                    .arg(caption.width())
+                                    .arg(caption.height())
+                                    .arg(control->x())
+                                    .arg(control->y())
+                                    .arg(control->width())
+                                    .arg(control->height())));
             QVERIFY2(client.contains(control->geometry()), qPrintable(control->objectName()));
             // No caption runs into another's.
             for (QWidget* other : controls)

@@ -263,21 +263,34 @@ private slots:
     }
 
     void OptionsFollowClicksAndKeys_data() {
-        QTest::addColumn<QString>("Actions");  // c:<name> clicks, k:<name>:<key> presses
+        QTest::addColumn<QString>("Actions");   // c:<name> clicks, k:<name>:<key> presses
         QTest::addColumn<QString>("Expected");  // the four fields as 0/1
-        QTest::newRow("start") << "" << "1000";
-        QTest::newRow("party only") << "c:PartyOnly" << "0100";
-        QTest::newRow("checked one clicked again") << "c:PartyOnly c:PartyOnly" << "0100";
-        QTest::newRow("public then back") << "c:PublicOnly c:PartyAndPublic" << "1000";
-        QTest::newRow("check box toggles") << "c:ExceptPlSay" << "1001";
-        QTest::newRow("check box two states only") << "c:ExceptPlSay c:ExceptPlSay c:ExceptPlSay" << "1001";
-        QTest::newRow("check box off again") << "c:ExceptPlSay c:ExceptPlSay" << "1000";
-        QTest::newRow("arrow down moves the choice") << "k:PartyAndPublic:Down" << "0100";
-        QTest::newRow("arrow down twice") << "k:PartyAndPublic:Down k:PartyOnly:Down" << "0010";
-        QTest::newRow("arrow up from public") << "c:PublicOnly k:PublicOnly:Up" << "0100";
-        QTest::newRow("space on check box") << "k:ExceptPlSay:Space" << "1001";
-        QTest::newRow("space on checked radio") << "k:PartyAndPublic:Space" << "1000";
-        QTest::newRow("mixed") << "c:PublicOnly c:ExceptPlSay k:PublicOnly:Up c:PartyOnly" << "0101";
+        QTest::newRow("start") << ""
+                               << "1000";
+        QTest::newRow("party only") << "c:PartyOnly"
+                                    << "0100";
+        QTest::newRow("checked one clicked again") << "c:PartyOnly c:PartyOnly"
+                                                   << "0100";
+        QTest::newRow("public then back") << "c:PublicOnly c:PartyAndPublic"
+                                          << "1000";
+        QTest::newRow("check box toggles") << "c:ExceptPlSay"
+                                           << "1001";
+        QTest::newRow("check box two states only") << "c:ExceptPlSay c:ExceptPlSay c:ExceptPlSay"
+                                                   << "1001";
+        QTest::newRow("check box off again") << "c:ExceptPlSay c:ExceptPlSay"
+                                             << "1000";
+        QTest::newRow("arrow down moves the choice") << "k:PartyAndPublic:Down"
+                                                     << "0100";
+        QTest::newRow("arrow down twice") << "k:PartyAndPublic:Down k:PartyOnly:Down"
+                                          << "0010";
+        QTest::newRow("arrow up from public") << "c:PublicOnly k:PublicOnly:Up"
+                                              << "0100";
+        QTest::newRow("space on check box") << "k:ExceptPlSay:Space"
+                                            << "1001";
+        QTest::newRow("space on checked radio") << "k:PartyAndPublic:Space"
+                                                << "1000";
+        QTest::newRow("mixed") << "c:PublicOnly c:ExceptPlSay k:PublicOnly:Up c:PartyOnly"
+                               << "0101";
     }
     void OptionsFollowClicksAndKeys() {
         QFETCH(QString, Actions);
@@ -384,7 +397,7 @@ private slots:
     // Shift-JIS, as copied from Windows media) is converted under that very
     // name, never under its lossy decoding, which may name another file.
     void DropTakesTheUriListAsBytes_data() {
-        QTest::addColumn<QByteArray>("UriList");  // $DIR: the scratch folder, $HOST: this machine's name
+        QTest::addColumn<QByteArray>("UriList");    // $DIR: the scratch folder, $HOST: this machine's name
         QTest::addColumn<QByteArray>("Converted");  // the name converted; none when the drop is refused
         const QByteArray ShiftJis("\x95\x5c.txt");
         const QByteArray Plain("a.txt");

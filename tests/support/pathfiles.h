@@ -27,6 +27,5 @@ struct THeldFolder {
 // this object's folder.
 class TReplacementAt : private THeldFolder, public TReplacement {
 public:
-    explicit TReplacementAt(const std::string& Path)
-        : THeldFolder{TFolder(Path)}, TReplacement(Held, LastName(Path)) {}
+    explicit TReplacementAt(const std::string& Path) : THeldFolder{TFolder(Path)}, TReplacement(Held, LastName(Path)) {}
 };

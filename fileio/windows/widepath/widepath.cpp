@@ -30,8 +30,8 @@ bool ToUtf8(std::wstring_view Wide, std::string& Utf8) {
         return false;
     }
     const int units = static_cast<int>(Wide.size());
-    const int length =
-        ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, Wide.data(), units, nullptr, 0, nullptr, nullptr);
+    const int length = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, Wide.data(), units, nullptr, 0, nullptr,
+                                             nullptr);
     if (length <= 0)
         return false;
     Utf8.resize(static_cast<std::size_t>(length));

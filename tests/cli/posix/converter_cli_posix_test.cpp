@@ -202,8 +202,7 @@ TEST_F(ConverterCliPosix, GiantLinesConvertInLittleMemory) {
     }
     // The message without its CRs, in pieces of 1 MiB.
     const std::size_t crs = GiantLine / (1 << 20) * ((1 << 20) - kept.size());
-    std::optional<TToolRun> run =
-        RunToolAs({"--except-pl-say", log}, std::nullopt, false, std::nullopt, SmallMemory);
+    std::optional<TToolRun> run = RunToolAs({"--except-pl-say", log}, std::nullopt, false, std::nullopt, SmallMemory);
     ASSERT_TRUE(run);
     EXPECT_EQ(run->ExitCode, 0) << run->Err;
     EXPECT_EQ(run->Out, log + Done);
@@ -248,7 +247,8 @@ TEST_F(ConverterCliPosix, HeaderLongerThanMemoryIsReportedInWords) {
         ASSERT_TRUE(run);
         EXPECT_EQ(run->ExitCode, 1);
         EXPECT_EQ(run->Out, "");
-        EXPECT_EQ(run->Err, "tavimor-convert: メモリが足りないため、ファイル " + shown + " をコンバートできませんでした\n");
+        EXPECT_EQ(run->Err,
+                  "tavimor-convert: メモリが足りないため、ファイル " + shown + " をコンバートできませんでした\n");
         EXPECT_EQ(ReadBytes(earlier), "earlier");
         EXPECT_EQ(NamesIn(folder), (std::set<std::string>{c.Stem + ".log", c.Stem + ".txt", "later.txt"}));
     }
@@ -305,7 +305,7 @@ TEST_F(ConverterCliPosix, KilledRunsLeaveNothingBehindTheNextRun) {
         ASSERT_EQ(tornLogs(), 0) << "after kill " << kill;
     }
     RecordProperty("HiddenFilesSeenAfterKills", leftBehind);
-    const struct timespec twoDaysAgo {::time(nullptr) - 2 * 24 * 60 * 60, 0};
+    const struct timespec twoDaysAgo { ::time(nullptr) - 2 * 24 * 60 * 60, 0 };
     const struct timespec times[2] = {twoDaysAgo, twoDaysAgo};
     for (const std::string& name : NamesIn(logs)) {
         if (name.starts_with(".tavimor-")) {

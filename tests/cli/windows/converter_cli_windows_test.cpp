@@ -63,9 +63,8 @@ TEST(ConverterCliWindowsLanguage, ArgumentThatIsNotUnicodeInTheUsersLanguage) {
         const TToolRun run = TToolProcess({unpaired}, false).Wait();
         EXPECT_EQ(run.ExitCode, 2);
         EXPECT_EQ(run.Out, "");
-        EXPECT_EQ(run.Err, language == TLanguage::Japanese
-                               ? "tavimor-convert: 引数 1 は正しい Unicode ではありません\n"
-                               : "tavimor-convert: argument 1 is not valid Unicode\n");
+        EXPECT_EQ(run.Err, language == TLanguage::Japanese ? "tavimor-convert: 引数 1 は正しい Unicode ではありません\n"
+                                                           : "tavimor-convert: argument 1 is not valid Unicode\n");
     }
 }
 

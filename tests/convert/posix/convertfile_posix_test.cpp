@@ -87,9 +87,9 @@ TEST(ConvertFileFault, EndedPartWayLeavesTheEarlierLog) {
         bool WithoutProc;
         int Signal;
     };
-    for (const TCase& c : {TCase{"kill", false, SIGKILL}, TCase{"term", false, SIGTERM},
-                           TCase{"hidden-term", true, SIGTERM}, TCase{"hidden-interrupt", true, SIGINT},
-                           TCase{"hidden-hangup", true, SIGHUP}}) {
+    for (const TCase& c :
+         {TCase{"kill", false, SIGKILL}, TCase{"term", false, SIGTERM}, TCase{"hidden-term", true, SIGTERM},
+          TCase{"hidden-interrupt", true, SIGINT}, TCase{"hidden-hangup", true, SIGHUP}}) {
         SCOPED_TRACE(c.Name);
         TScratchFolder dir;
         WriteLargeLog(dir / "chat.txt", 64, Both);
@@ -236,7 +236,8 @@ TEST(ConvertFileFailure, FullDiskKeepsTheEarlierLog) {
         std::string Input;
         ConversionOptions Options;
     };
-    for (const TCase& c : {TCase{"full", big, Both}, TCase{"then-invalid", big + "<Party>  B(1)\r\n\r\n", ExceptPlSay(Both)}}) {
+    for (const TCase& c :
+         {TCase{"full", big, Both}, TCase{"then-invalid", big + "<Party>  B(1)\r\n\r\n", ExceptPlSay(Both)}}) {
         SCOPED_TRACE(c.Name);
         // The input lies on the roomy disk; only the output's disk is full.
         const std::string input = dir.File(std::string(c.Name) + ".txt", c.Input);

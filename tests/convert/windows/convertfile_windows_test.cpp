@@ -49,8 +49,8 @@ TEST(ConvertFileOnWindows, InputThatCannotBeOpenedLeavesTheOutputAlone) {
         inputs.push_back(dir / name);
     }
     const std::wstring pipeName = L"\\\\.\\pipe\\tavimor-convert-" + std::to_wstring(::GetCurrentProcessId()) + L".txt";
-    HANDLE pipe = ::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
-                                     4096, 0, nullptr);
+    HANDLE pipe = ::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096,
+                                     0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
     inputs.push_back(Utf8(pipeName));
     for (const std::string& input : inputs) {
@@ -104,8 +104,8 @@ TEST(ConvertFileOnWindows, OutputNeverTakesTheInputsOnlyName) {
 TEST(ConvertFileOnWindows, LogThatTheGameHoldsOpen) {
     TScratchFolder dir;
     const std::string input = dir.File("chat.txt", OneEntry);
-    HANDLE game =
-        ::CreateFileW(Long(input).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE game = ::CreateFileW(Long(input).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
     ASSERT_NE(game, INVALID_HANDLE_VALUE);
     TRecordingBox box;
     EXPECT_EQ(ConvertPath(input, Both, box), 1);
@@ -182,9 +182,9 @@ TEST(ConvertFileOnWindows, PathsOfEverySpelling) {
     ::GetCurrentDirectoryW(MAX_PATH, before);
     ASSERT_TRUE(::SetCurrentDirectoryW(Wide(dir.Path).c_str()));
     const std::string drive = dir.Path.substr(0, 2);  // "C:"
-    for (const std::string& path : {dir.Path + "/logs/chat.txt", std::string("logs\\chat.txt"),
-                                    std::string("logs/../logs/chat.txt"), std::string(".\\logs\\chat.txt"),
-                                    drive + "logs\\chat.txt", "\\\\?\\" + dir.Path + "\\logs\\chat.txt"}) {
+    for (const std::string& path :
+         {dir.Path + "/logs/chat.txt", std::string("logs\\chat.txt"), std::string("logs/../logs/chat.txt"),
+          std::string(".\\logs\\chat.txt"), drive + "logs\\chat.txt", "\\\\?\\" + dir.Path + "\\logs\\chat.txt"}) {
         SCOPED_TRACE(path);
         WriteBytes(dir / "logs/chat.log", "old");
         TRecordingBox box;

@@ -56,7 +56,8 @@ TEST_F(DropWalkPosix, EveryKindOfFolderIsSearched) {
     // Root may write anywhere; the folder must be taken also by a user who
     // cannot write into it.
     OpenToEveryone(Dir.Path);
-    if (std::optional<int> result = RunAsOrdinaryUser(Dir.Path, [&] { return ConvertedBy(drop) == expected ? 0 : 1; })) {
+    if (std::optional<int> result = RunAsOrdinaryUser(Dir.Path,
+                                                      [&] { return ConvertedBy(drop) == expected ? 0 : 1; })) {
         EXPECT_EQ(*result, 0) << "as an ordinary user";
     }
 }
@@ -118,7 +119,8 @@ TEST_F(DropWalkPosix, PathTooLongForTheSystemIsReportedNotPassedOver) {
             handed.emplace_back(Input.Path, Input.Reachable);
             return 0;
         });
-    EXPECT_EQ(handed, (std::vector<std::pair<std::string, bool>>{{deep, false}, {longName, false}, {longFolder, false}}));
+    EXPECT_EQ(handed,
+              (std::vector<std::pair<std::string, bool>>{{deep, false}, {longName, false}, {longFolder, false}}));
     EXPECT_EQ(EventsOf({deep, Dir / "missing.txt", longName, longFolder}),
               (TPaths{"cannot look up " + deep, "missing " + Dir / "missing.txt", "cannot look up " + longName,
                       "cannot look up " + longFolder}));
@@ -132,11 +134,7 @@ TEST(FolderOnPosix, PathsAreJoinedWithOneSeparator) {
         const char* Path;
     };
     const TCase cases[] = {
-        {"logs", "logs/a.txt"},
-        {"logs/", "logs/a.txt"},
-        {"/", "/a.txt"},
-        {".", "./a.txt"},
-        {"logs//", "logs//a.txt"},
+        {"logs", "logs/a.txt"}, {"logs/", "logs/a.txt"}, {"/", "/a.txt"}, {".", "./a.txt"}, {"logs//", "logs//a.txt"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(PathInFolder(c.Folder, "a.txt"), c.Path) << c.Folder;

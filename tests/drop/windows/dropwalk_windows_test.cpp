@@ -14,7 +14,6 @@
 
 namespace {
 
-
 class DropWalkOnWindows : public testing::Test {
 protected:
     TScratchFolder Dir;
@@ -63,8 +62,7 @@ TEST_F(DropWalkOnWindows, CodePageNamesOutsideTheCodePage) {
     Dir.File(So + "/" + Korean + ".txt");
     Dir.File(So + "/" + Hyo + ".log");
     const std::string korean = Dir.File(Hyo + "/" + Korean + ".txt");
-    EXPECT_EQ(ConvertedBy({so, korean}),
-              (TPaths{so + "\\" + Hyo + ".txt", so + "\\" + Korean + ".txt", korean}));
+    EXPECT_EQ(ConvertedBy({so, korean}), (TPaths{so + "\\" + Hyo + ".txt", so + "\\" + Korean + ".txt", korean}));
 }
 
 // A folder given as "C:" is the current folder of drive C, not its root.

@@ -212,9 +212,8 @@ TEST(ReplacementSharedByUsers, KeepsTheExtendedAttributes) {
 // 8 when that user cannot be taken on.
 unsigned AccessAs(const TUser& User, const std::string& Path) {
     unsigned access = 8;
-    RunAs(User, [&] {
-        access = (::access(Path.c_str(), R_OK) == 0 ? 4 : 0) | (::access(Path.c_str(), W_OK) == 0 ? 2 : 0);
-    });
+    RunAs(User,
+          [&] { access = (::access(Path.c_str(), R_OK) == 0 ? 4 : 0) | (::access(Path.c_str(), W_OK) == 0 ? 2 : 0); });
     return access;
 }
 
@@ -227,9 +226,7 @@ void ExpectNobodyGains(const std::string& Shared, const std::string& Acl, const 
     SCOPED_TRACE(Acl + " written by " + std::to_string(Writer.Uid));
     const std::string path = Shared + "/x.log";
     std::filesystem::remove(path);
-    {
-        std::ofstream(path) << "old";
-    }
+    { std::ofstream(path) << "old"; }
     ASSERT_EQ(::chown(path.c_str(), Alice.Uid, Alice.Gid), 0);
     acl_t set = ::acl_from_text(Acl.c_str());
     ASSERT_NE(set, nullptr) << Acl;
@@ -248,8 +245,8 @@ void ExpectNobodyGains(const std::string& Shared, const std::string& Acl, const 
         if (person->Uid == Writer.Uid)
             EXPECT_EQ(after & 6, 6u) << "the writer";
         else
-            EXPECT_EQ(after & ~before[person->Uid], 0u) << person->Uid << " gained: " << before[person->Uid] << " -> "
-                                                        << after << ", now " << AclText(path);
+            EXPECT_EQ(after & ~before[person->Uid], 0u)
+                << person->Uid << " gained: " << before[person->Uid] << " -> " << after << ", now " << AclText(path);
     }
 }
 
@@ -289,9 +286,9 @@ TEST(ReplacementSharedByUsers, NobodyButTheWriterGains) {
     const std::string shared = SharedFolder(dir);
     if (const std::optional<std::string> why = WhyNoScene(shared))
         GTEST_SKIP() << *why;
-    for (const char* acl : {"u::r--,g::---,g:1236:rw-,m::rw-,o::---", "u::rw-,u:1238:---,g::rw-,m::rw-,o::---",
-                            "u::rw-,g::rw-,o::r--", "u::rw-,g::r--,o::rw-", "u::rw-,g::---,o::rw-",
-                            "u::---,g::rw-,g:1237:---,m::rwx,o::rw-"})
+    for (const char* acl :
+         {"u::r--,g::---,g:1236:rw-,m::rw-,o::---", "u::rw-,u:1238:---,g::rw-,m::rw-,o::---", "u::rw-,g::rw-,o::r--",
+          "u::rw-,g::r--,o::rw-", "u::rw-,g::---,o::rw-", "u::---,g::rw-,g:1237:---,m::rwx,o::rw-"})
         for (const TUser* writer : {&Bob, &Carol, &Dave, &Erin, &Root})
             ExpectNobodyGains(shared, acl, *writer);
 }

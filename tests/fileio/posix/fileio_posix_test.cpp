@@ -53,8 +53,8 @@ TEST(ReplacementOnPosix, KeepsThePermissionBitsOfTheFileItReplaces) {
         mode_t Before;  // 0: no file yet
         mode_t After;
     };
-    for (const TCase& c : {TCase{"new.log", 0, 0644}, TCase{"private.log", 0600, 0600},
-                           TCase{"shared.log", 0664, 0664}, TCase{"script.log", 0750, 0750}}) {
+    for (const TCase& c : {TCase{"new.log", 0, 0644}, TCase{"private.log", 0600, 0600}, TCase{"shared.log", 0664, 0664},
+                           TCase{"script.log", 0750, 0750}}) {
         SCOPED_TRACE(c.Name);
         if (c.Before != 0) {
             dir.File(c.Name, "old");
@@ -225,7 +225,6 @@ TEST(ReplacementOnPosix, HiddenNameWhereUnnamedFilesCannotBeNamed) {
     EXPECT_EQ(*wrong, 0);
 }
 
-
 // A run puts in place only the file it wrote: where its hidden name was
 // taken away and given to another file meanwhile (another run's, on a file
 // system without locks), the commit fails and the old log stays.
@@ -271,10 +270,10 @@ TEST(ReplacementOnPosix, AppendOnlyAndImmutableAreRefusedAtOnce) {
         int Flags;
         mode_t FolderMode;
     };
-    for (const TCase& c : {TCase{"append-only log", false, FS_APPEND_FL, 0777},
-                           TCase{"immutable log", false, FS_IMMUTABLE_FL, 0777},
-                           TCase{"append-only folder", true, FS_APPEND_FL, 0777},
-                           TCase{"append-only folder, not listable", true, FS_APPEND_FL, 0333}}) {
+    for (const TCase& c :
+         {TCase{"append-only log", false, FS_APPEND_FL, 0777}, TCase{"immutable log", false, FS_IMMUTABLE_FL, 0777},
+          TCase{"append-only folder", true, FS_APPEND_FL, 0777},
+          TCase{"append-only folder, not listable", true, FS_APPEND_FL, 0333}}) {
         SCOPED_TRACE(c.Name);
         const std::string folder = dir.Folder(c.Name);
         const std::string log = dir.File(std::string(c.Name) + "/out.log", "old");
@@ -299,7 +298,7 @@ TEST(ReplacementOnPosix, AppendOnlyAndImmutableAreRefusedAtOnce) {
 
 // Makes Path look written Age ago.
 void Age(const std::string& Path, std::chrono::hours Age) {
-    const struct timespec now {static_cast<time_t>(std::time(nullptr) - Age.count() * 3600), 0};
+    const struct timespec now { static_cast<time_t>(std::time(nullptr) - Age.count() * 3600), 0 };
     const struct timespec times[2] = {now, now};
     ASSERT_EQ(::utimensat(AT_FDCWD, Path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << Path;
 }
@@ -322,23 +321,31 @@ TEST(ReplacementOnPosix, RemovesOnlyWhatKilledRunsLeftBehind) {
         bool Removed;
     };
     const std::vector<TEntry> entries{
-        {".tavimor-0123456789ab.tmp", File, true, true},     // a killed run's
-        {".tavimor-111111111111.tmp", File, false, false},   // written a moment ago
-        {".tavimor-222222222222.tmp", File, true, false},    // a live process holds its lock
-        {".tavimor-333333333333.tmp", File, true, false},    // it has a second name
+        {".tavimor-0123456789ab.tmp", File, true, true},    // a killed run's
+        {".tavimor-111111111111.tmp", File, false, false},  // written a moment ago
+        {".tavimor-222222222222.tmp", File, true, false},   // a live process holds its lock
+        {".tavimor-333333333333.tmp", File, true, false},   // it has a second name
         {".tavimor-444444444444.tmp", Fifo, true, false},
-        {".tavimor-555555555555.tmp", Link, true, false},    // to an old file
+        {".tavimor-555555555555.tmp", Link, true, false},  // to an old file
         {".tavimor-666666666666.tmp", Folder, true, false},
-        {".tavimor-ABCDEF012345.tmp", File, true, false},    // not a name this program gives
+        {".tavimor-ABCDEF012345.tmp", File, true, false},  // not a name this program gives
         {"notes.tmp", File, true, false},
     };
     for (const TEntry& entry : entries) {
         const std::string path = dir / entry.Name;
         switch (entry.Kind) {
-        case File: dir.File(entry.Name, "a run's log"); break;
-        case Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
-        case Link: ASSERT_EQ(::symlink("notes.tmp", path.c_str()), 0); break;
-        case Folder: dir.Folder(entry.Name); break;
+        case File:
+            dir.File(entry.Name, "a run's log");
+            break;
+        case Fifo:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            break;
+        case Link:
+            ASSERT_EQ(::symlink("notes.tmp", path.c_str()), 0);
+            break;
+        case Folder:
+            dir.Folder(entry.Name);
+            break;
         }
     }
     ASSERT_EQ(::link((dir / ".tavimor-333333333333.tmp").c_str(), (dir / "second-name").c_str()), 0);

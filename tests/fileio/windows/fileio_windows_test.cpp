@@ -37,10 +37,10 @@ TEST(ReplacementOnWindows, AttributesOfTheNewFile) {
         DWORD Before;  // 0: no file yet
         DWORD Kept;
     };
-    for (const TCase& c : {TCase{"new.log", 0, 0}, TCase{"plain.log", FILE_ATTRIBUTE_NORMAL, 0},
-                           TCase{"hidden.log", FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN},
-                           TCase{"unindexed.log", FILE_ATTRIBUTE_NOT_CONTENT_INDEXED,
-                                 FILE_ATTRIBUTE_NOT_CONTENT_INDEXED}}) {
+    for (const TCase& c :
+         {TCase{"new.log", 0, 0}, TCase{"plain.log", FILE_ATTRIBUTE_NORMAL, 0},
+          TCase{"hidden.log", FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN},
+          TCase{"unindexed.log", FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, FILE_ATTRIBUTE_NOT_CONTENT_INDEXED}}) {
         SCOPED_TRACE(c.Name);
         if (c.Before != 0) {
             dir.File(c.Name, "old");
@@ -85,8 +85,8 @@ TEST(ReplacementOnWindows, KeepsTheAccessListOfTheFileItReplaces) {
     dir.File("out.log", "old");
     const std::wstring path = Long(dir / "out.log");
     PSECURITY_DESCRIPTOR set = nullptr;
-    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;BA)(A;;FR;;;BU)",
-                                                                       SDDL_REVISION_1, &set, nullptr));
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;BA)(A;;FR;;;BU)", SDDL_REVISION_1,
+                                                                       &set, nullptr));
     const bool applied = ::SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, set);
     ::LocalFree(set);
     const std::wstring before = AccessListText(path);
@@ -178,8 +178,8 @@ void SetWrittenAgo(const std::string& Path, std::int64_t Age) {
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << Path;
     FILETIME now{};
     ::GetSystemTimeAsFileTime(&now);
-    const std::uint64_t then =
-        ((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime) - std::uint64_t(Age / 100);
+    const std::uint64_t then = ((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime) -
+                               std::uint64_t(Age / 100);
     const FILETIME written{static_cast<DWORD>(then), static_cast<DWORD>(then >> 32)};
     EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &written));
     ::CloseHandle(file);
@@ -366,8 +366,8 @@ TEST(ReplacementOnWindows, HiddenNamesTakenByLiveRunsAreBounded) {
 // console, a printer port or a serial line can never be waited on.
 TEST(InputOnWindows, DeviceNamesAreNeverOpened) {
     TScratchFolder dir;
-    for (const char* name : {"CON.txt", "con.txt", "NUL.txt", "COM1.txt", "LPT1.txt", "AUX.txt", "PRN.txt",
-                             "CON .txt", "nul.log.txt", "CONIN$.txt"}) {
+    for (const char* name : {"CON.txt", "con.txt", "NUL.txt", "COM1.txt", "LPT1.txt", "AUX.txt", "PRN.txt", "CON .txt",
+                             "nul.log.txt", "CONIN$.txt"}) {
         SCOPED_TRACE(name);
         const std::string path = dir.File(name, "<Party>  A(1)\r\na\r\n");
         ASSERT_EQ(ReadBytes(path), "<Party>  A(1)\r\na\r\n");
@@ -383,8 +383,8 @@ TEST(InputOnWindows, DeviceNamesAreNeverOpened) {
 // A pipe is no disk file: not opened, and nothing waits on its writer.
 TEST(InputOnWindows, PipesAndFoldersAreNotOpened) {
     const std::wstring pipeName = L"\\\\.\\pipe\\tavimor-test-" + std::to_wstring(::GetCurrentProcessId()) + L".txt";
-    HANDLE pipe = ::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
-                                     4096, 0, nullptr);
+    HANDLE pipe = ::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096,
+                                     0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(InputAt(Utf8(pipeName)).IsOpen());
     ::CloseHandle(pipe);
@@ -440,8 +440,8 @@ TEST(InputOnWindows, FailedReadIsToldApartFromEnd) {
 // with ERROR_MORE_DATA.
 TEST(InputOnWindows, ReadFailsAfterBytesCame) {
     const std::wstring name = L"\\\\.\\pipe\\tavimor-read-" + std::to_wstring(::GetCurrentProcessId());
-    HANDLE server = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_MESSAGE | PIPE_WAIT, 1, 4096,
-                                       4096, 0, nullptr);
+    HANDLE server = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_MESSAGE | PIPE_WAIT, 1, 4096, 4096,
+                                       0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
     HANDLE client = ::CreateFileW(name.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
                                   nullptr);

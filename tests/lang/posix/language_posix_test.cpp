@@ -104,8 +104,8 @@ TEST_F(UserLanguage, SystemReasonsAreUtf8LikeTheTexts) {
     for (const char* charset : {"EUC-JP", "SHIFT_JIS"}) {
         SCOPED_TRACE(charset);
         const std::string name = std::string("ja_JP.") + charset;
-        const std::string make =
-            "localedef -i ja_JP -f " + std::string(charset) + " '" + (locales / name) + "' 2>/dev/null";
+        const std::string make = "localedef -i ja_JP -f " + std::string(charset) + " '" + (locales / name) +
+                                 "' 2>/dev/null";
         if (std::system(make.c_str()) == -1 || !std::filesystem::exists(locales / name))
             GTEST_SKIP() << "localedef cannot make " << name;
         Set("LOCPATH", locales.Path.c_str());

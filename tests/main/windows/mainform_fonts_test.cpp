@@ -101,7 +101,8 @@ TEST_F(WinFormFonts, TheFontIsTheOneAsked) {
     if (Family == nullptr)
         GTEST_SKIP() << "TAVIMOR_FONT_FAMILY is not set: run through fonts-wine.sh";
     HDC Dc = GetDC(Form->Handle());
-    HGDIOBJ Old = SelectObject(Dc, reinterpret_cast<HFONT>(SendMessageW(Form->Control("Label1").Handle(), WM_GETFONT, 0, 0)));
+    HGDIOBJ Old = SelectObject(
+        Dc, reinterpret_cast<HFONT>(SendMessageW(Form->Control("Label1").Handle(), WM_GETFONT, 0, 0)));
     const UINT Size = GetOutlineTextMetricsW(Dc, 0, nullptr);
     std::string Buffer(Size, '\0');
     auto* Metrics = reinterpret_cast<OUTLINETEXTMETRICW*>(Buffer.data());
@@ -126,7 +127,8 @@ TEST_F(WinFormFonts, EveryCaptionWhole) {
         const RECT At = InParent(Control->Handle());
         const RECT Caption = CaptionBox(*Control);
         SCOPED_TRACE(Control->Design().Name);
-        EXPECT_TRUE(Contains(At, Caption)) << "caption " << Describe(Caption) << " outside its control " << Describe(At);
+        EXPECT_TRUE(Contains(At, Caption))
+            << "caption " << Describe(Caption) << " outside its control " << Describe(At);
         EXPECT_TRUE(Contains(Client, At)) << Describe(At) << " outside the client area " << Describe(Client);
         // No caption runs into another's.
         for (TControl* Other : Controls()) {

@@ -41,9 +41,7 @@ std::string ClassOf(HWND Window) {
     return Utf8;
 }
 
-LONG_PTR StyleOf(HWND Window) {
-    return GetWindowLongPtrW(Window, GWL_STYLE);
-}
+LONG_PTR StyleOf(HWND Window) { return GetWindowLongPtrW(Window, GWL_STYLE); }
 
 // Lets the window handle what is queued for it.
 void Pump() {
@@ -259,9 +257,7 @@ std::vector<TBox> OpenBoxes() {
     return Boxes;
 }
 
-void ClickOk(const TBox& Box) {
-    PostMessageW(Box.Window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-}
+void ClickOk(const TBox& Box) { PostMessageW(Box.Window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
 
 // Steps played against the boxes that the code under test opens: each is
 // asked every 50 ms, from inside the boxes' own loops, until it says it
@@ -327,10 +323,14 @@ protected:
     LRESULT WndProc(UINT Message, WPARAM WParam, LPARAM LParam) override {
         if (Message == WM_APP) {
             switch (Fault) {
-            case TFault::Error: throw std::runtime_error("壊れた");
-            case TFault::OutOfMemory: throw std::bad_alloc();
-            case TFault::FileOutOfMemory: throw TOutOfMemory("C:\\ログ\\a.txt");
-            case TFault::Unknown: throw 42;
+            case TFault::Error:
+                throw std::runtime_error("壊れた");
+            case TFault::OutOfMemory:
+                throw std::bad_alloc();
+            case TFault::FileOutOfMemory:
+                throw TOutOfMemory("C:\\ログ\\a.txt");
+            case TFault::Unknown:
+                throw 42;
             }
         }
         if (Message == WM_APP + 1)

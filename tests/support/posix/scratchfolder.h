@@ -130,6 +130,6 @@ inline std::optional<int> RunAsOrdinaryUser(const std::string& Folder, const std
 // Lets an ordinary user reach what lies inside Folder.
 inline void OpenToEveryone(const std::string& Folder) {
     std::filesystem::permissions(Folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                             std::filesystem::perms::group_exec |
-                                             std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+                                             std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                             std::filesystem::perms::others_exec);
 }

@@ -58,11 +58,11 @@ inline std::optional<TToolRun> RunToolAs(const std::vector<std::string>& Args,
         if (Ordinary && !BecomeOrdinaryUserIn(*OrdinaryIn))
             ::_exit(CannotDropPrivileges);
         if (FileSizeLimit) {
-            const struct rlimit limit {*FileSizeLimit, *FileSizeLimit};
+            const struct rlimit limit { *FileSizeLimit, *FileSizeLimit };
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         if (AddressSpaceLimit) {
-            const struct rlimit limit {*AddressSpaceLimit, *AddressSpaceLimit};
+            const struct rlimit limit { *AddressSpaceLimit, *AddressSpaceLimit };
             ::setrlimit(RLIMIT_AS, &limit);
         }
         ::execv(program.c_str(), argv.data());

@@ -48,8 +48,8 @@ inline void WriteBytes(const std::string& Path, const std::string& Bytes, DWORD 
     if (file == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot create " + Path + ": " + std::to_string(::GetLastError()));
     DWORD put = 0;
-    const bool ok = Bytes.empty() || (::WriteFile(file, Bytes.data(), DWORD(Bytes.size()), &put, nullptr) &&
-                                      put == Bytes.size());
+    const bool ok = Bytes.empty() ||
+                    (::WriteFile(file, Bytes.data(), DWORD(Bytes.size()), &put, nullptr) && put == Bytes.size());
     ::CloseHandle(file);
     if (!ok)
         throw std::runtime_error("cannot write " + Path);
