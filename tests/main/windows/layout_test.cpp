@@ -95,12 +95,10 @@ TEST(WinLayout, ControlsGrowOnlyForTheirCaptions) {
         std::array<TCaptionSize, ControlCount> Captions;
         TRects Expected;
     };
-    const TRects Designed = {{{40, 8, 104, 12},
-                              {16, 24, 177, 17},
-                              {16, 40, 153, 17},
-                              {16, 56, 153, 17},
-                              {16, 80, 161, 17},
-                              {160, 104, 36, 12}}};
+    // Where a font that fits puts every control: where the design says.
+    TRects Designed{};
+    for (std::size_t I = 0; I < ControlCount; ++I)
+        Designed[I] = FormControls[RowOf(TopDown[I])].Bounds;
     const TCase Cases[] = {
         {"the designed font", 96, {{{100, 12}, {150, 12}, {120, 12}, {125, 12}, {130, 12}, {30, 12}}}, Designed},
         {"a caption exactly as wide as the button leaves (box and gap are 19)",
