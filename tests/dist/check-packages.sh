@@ -124,12 +124,12 @@ resolves_a_platform_plugin() {
 check "the dependencies without recommends bring the X and Wayland platform plugins" resolves_a_platform_plugin
 
 # The fonts recommended are those with which the window has been seen
-# whole: each alternative is a font that tests/main/fonts.sh tries, and no
+# whole: each alternative is a font that the font tests try (tests/main/fonts-lib.sh), and no
 # virtual package lets an untried font satisfy the recommendation.
 recommends_tried_fonts() {
   local font
   for font in $(dpkg-deb -f "$deb" Recommends | sed 's/([^)]*)//g; s/[|,]/ /g'); do
-    grep -q "^    \"$font|" "$root/tests/main/fonts.sh" || { echo "  untried: $font"; return 1; }
+    grep -q "^    \"$font|" "$root/tests/main/fonts-lib.sh" || { echo "  untried: $font"; return 1; }
   done
 }
 check "the recommended fonts are those the window was tried with" recommends_tried_fonts
