@@ -78,7 +78,7 @@ int ClampScroll(int Position, int Extent, int Page) { return std::clamp(Position
 const wchar_t* ChooseFontFace(const std::function<bool(std::wstring_view Face)>& Exists) {
     static constexpr const wchar_t* faces[] = {
         L"ＭＳ Ｐゴシック", L"MS PGothic",    L"MS UI Gothic", L"Meiryo UI",        L"Yu Gothic UI",
-        L"IPAPGothic",      L"IPA Pゴシック", L"VL PGothic",   L"Noto Sans CJK JP",
+        L"IPAPGothic",      L"IPA Pゴシック", L"VL PGothic",   L"Noto Sans CJK JP", L"TakaoPGothic",
     };
     for (const wchar_t* face : faces)
         if (Exists(face))

@@ -46,21 +46,32 @@ for row in "${FONTS[@]}"; do
     # font alone.
     end_server
     export FONTCONFIG_FILE=$root.conf
-    wine_run reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐゴシック' /d "$family" /f >/dev/null 2>&1 \
-        || fail "the font replacement could not be set"
     wine_run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1 \
         || fail "the DPI could not be set"
     fits=
     [ "$fit" = fits ] && fits=1
-    # shellcheck disable=SC2046 # an empty word is no variable for env
-    if ! env TAVIMOR_FONT_FAMILY="$family" $([ -n "$fits" ] && echo TAVIMOR_FONT_FITS=1) \
-        "$WINE_RUN" "$PREFIX" "$TEST" >"$WORK/out" 2>&1; then
-        echo "FAIL with $package alone:" >&2
-        grep -E "FAIL|Failure|Expected|Which is|Value of|caption|outside|and " "$WORK/out" >&2 || cat "$WORK/out" >&2
-        failed=1
-    else
-        echo "$package ($family): every caption whole"
-    fi
+    # First with the designed name missing and nothing in its place, as on
+    # a Windows without the Japanese supplemental fonts: the window picks
+    # the stand-in itself. Then with Wine's replacement mapping the name to
+    # the font, as the Windows read-me tells Wine users to set it.
+    for mapping in unmapped mapped; do
+        if [ $mapping = mapped ]; then
+            wine_run reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐゴシック' /d "$family" /f \
+                >/dev/null 2>&1 || fail "the font replacement could not be set"
+        else
+            wine_run reg delete 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐゴシック' /f >/dev/null 2>&1 || true
+        fi
+        # shellcheck disable=SC2046 # an empty word is no variable for env
+        if ! env TAVIMOR_FONT_FAMILY="$family" $([ -n "$fits" ] && echo TAVIMOR_FONT_FITS=1) \
+            $([ $mapping = unmapped ] && echo TAVIMOR_FONT_UNMAPPED=1) \
+            "$WINE_RUN" "$PREFIX" "$TEST" >"$WORK/out" 2>&1; then
+            echo "FAIL with $package alone, $mapping:" >&2
+            grep -E "FAIL|Failure|Expected|Which is|Value of|caption|outside|and " "$WORK/out" >&2 || cat "$WORK/out" >&2
+            failed=1
+        else
+            echo "$package ($family, $mapping): every caption whole"
+        fi
+    done
     # The real program's window as a person sees it: its client area.
     start_program wine_run "$TAVIMOR"
     sleep 1

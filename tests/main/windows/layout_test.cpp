@@ -209,6 +209,7 @@ TEST(WinLayout, FontStandsInWhenMissing) {
         {{L"MS PGothic", L"Meiryo UI"}, L"MS PGothic"},
         {{L"Arial", L"Meiryo UI", L"Yu Gothic UI"}, L"Meiryo UI"},
         {{L"IPAPGothic"}, L"IPAPGothic"},
+        {{L"TakaoPGothic"}, L"TakaoPGothic"},
         {{L"Arial"}, L"ＭＳ Ｐゴシック"},  // nothing fits: the system maps it
         {{}, L"ＭＳ Ｐゴシック"},
     };

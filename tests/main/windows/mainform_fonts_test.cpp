@@ -93,13 +93,15 @@ protected:
     std::unique_ptr<TMainForm> Form;
 };
 
-// The controls' font answers to the designed name, and the face behind
-// it is the one that fonts-wine.sh showed Wine under that name, not some
-// other that Wine found on the way.
+// The face behind the controls' font is the one that fonts-wine.sh showed
+// Wine, not some other that Wine found on the way. Mapped to the designed
+// name, it answers to that name; without the mapping the window has chosen
+// it itself, by its own name, from the faces it knows to stand in.
 TEST_F(WinFormFonts, TheFontIsTheOneAsked) {
     const char* Family = std::getenv("TAVIMOR_FONT_FAMILY");
     if (Family == nullptr)
         GTEST_SKIP() << "TAVIMOR_FONT_FAMILY is not set: run through fonts-wine.sh";
+    const bool Mapped = std::getenv("TAVIMOR_FONT_UNMAPPED") == nullptr;
     HDC Dc = GetDC(Form->Handle());
     HGDIOBJ Old = SelectObject(
         Dc, reinterpret_cast<HFONT>(SendMessageW(Form->Control("Label1").Handle(), WM_GETFONT, 0, 0)));
@@ -115,7 +117,8 @@ TEST_F(WinFormFonts, TheFontIsTheOneAsked) {
         ToUtf8(reinterpret_cast<const wchar_t*>(Buffer.data() + reinterpret_cast<std::size_t>(Offset)), Utf8);
         return Utf8;
     };
-    EXPECT_EQ(Name(Metrics->otmpFamilyName), FormFontFace);
+    if (Mapped)
+        EXPECT_EQ(Name(Metrics->otmpFamilyName), FormFontFace);
     // The face's full name: the family and its style.
     EXPECT_EQ(Name(Metrics->otmpFaceName).rfind(Family, 0), 0u) << Name(Metrics->otmpFaceName);
 }
