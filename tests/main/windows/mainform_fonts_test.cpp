@@ -117,8 +117,9 @@ TEST_F(WinFormFonts, TheFontIsTheOneAsked) {
         ToUtf8(reinterpret_cast<const wchar_t*>(Buffer.data() + reinterpret_cast<std::size_t>(Offset)), Utf8);
         return Utf8;
     };
-    if (Mapped)
+    if (Mapped) {
         EXPECT_EQ(Name(Metrics->otmpFamilyName), FormFontFace);
+    }
     // The face's full name: the family and its style.
     EXPECT_EQ(Name(Metrics->otmpFaceName).rfind(Family, 0), 0u) << Name(Metrics->otmpFaceName);
 }
