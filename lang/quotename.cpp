@@ -47,10 +47,39 @@ std::size_t Utf8Length(std::string_view Name, std::size_t At) {
     return length;
 }
 
+// Whether Name[At], a valid UTF-8 sequence of Length bytes, is a character
+// that must not reach a terminal as it is: a C0 or C1 control, which breaks
+// the line or steers the terminal; a line or paragraph separator
+// (U+2028, U+2029), which some terminals and viewers break the line at, so
+// that a name could print a false report of its own; or a bidirectional
+// control (U+202A-U+202E, U+2066-U+2069), which can make a line read in
+// another order than its bytes stand.
+bool IsUnsafeCharacter(std::string_view Name, std::size_t At, std::size_t Length) {
+    const auto byte = [&](std::size_t I) { return static_cast<unsigned char>(Name[At + I]); };
+    if (Length == 1)
+        return IsC0Control(byte(0));
+    if (Length == 2)
+        return IsC1Control(Name, At);
+    if (Length != 3 || byte(0) != 0xE2)
+        return false;
+    return (byte(1) == 0x80 && byte(2) >= 0xA8 && byte(2) <= 0xAE) ||
+           (byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9);
+}
+
+// Whether a raw byte outside any UTF-8 sequence is one that a terminal
+// reading 8-bit controls takes for a C1 control (0x9B starts an escape
+// sequence there). Shift-JIS lead bytes take these values too, so most
+// Shift-JIS names are quoted: a name that a UTF-8 terminal shows as
+// garbage anyway then reads back exactly.
+bool IsRawC1Byte(unsigned char Byte) { return Byte >= 0x80 && Byte <= 0x9F; }
+
 bool HoldsControl(std::string_view Name) {
-    for (std::size_t i = 0; i < Name.size(); ++i)
-        if (IsC0Control(static_cast<unsigned char>(Name[i])) || IsC1Control(Name, i))
+    for (std::size_t i = 0; i < Name.size();) {
+        const std::size_t length = Utf8Length(Name, i);
+        if (length == 0 ? IsRawC1Byte(static_cast<unsigned char>(Name[i])) : IsUnsafeCharacter(Name, i, length))
             return true;
+        i += length == 0 ? 1 : length;
+    }
     return false;
 }
 
@@ -103,12 +132,12 @@ std::string QuotedName(std::string_view Name) {
     for (std::size_t i = 0; i < Name.size();) {
         const auto byte = static_cast<unsigned char>(Name[i]);
         const std::size_t length = Utf8Length(Name, i);
-        if (IsC0Control(byte) || length == 0) {
+        if (length == 0) {
             escape(Name.substr(i, 1));
             ++i;
-        } else if (IsC1Control(Name, i)) {
-            escape(Name.substr(i, 2));
-            i += 2;
+        } else if (IsUnsafeCharacter(Name, i, length)) {
+            escape(Name.substr(i, length));
+            i += length;
         } else if (byte == '\'') {
             quoted += "'\\''";
             inEscapes = false;

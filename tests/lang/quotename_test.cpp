@@ -20,7 +20,7 @@ TEST(QuotedName, EveryByteGivesOneLine) {
         SCOPED_TRACE(byte);
         const std::string printed = QuotedName(name);
         EXPECT_EQ(printed.find_first_of(std::string("\n\r\0", 3)), std::string::npos);
-        EXPECT_EQ(printed == name, byte >= 0x20 && byte != 0x7F);
+        EXPECT_EQ(printed == name, byte >= 0x20 && byte != 0x7F && (byte < 0x80 || byte > 0x9F));
     }
 }
 
