@@ -13,7 +13,7 @@ constexpr std::size_t HelpWidth = 80;
 
 // A flag as the help lists it, with its text still to translate.
 struct THelpLine {
-    const char* Shown;
+    std::string Shown;
     const char* Help;
 };
 
@@ -72,22 +72,23 @@ std::string ShownOption(const std::string& Arg) {
 
 std::string HelpText() {
     std::vector<std::string> words;
-    for (const std::vector<std::string_view>& choice : UsageChoices()) {
+    for (const std::vector<std::string>& choice : UsageChoices()) {
         std::string word = "[";
-        for (std::string_view flag : choice)
-            word += (word.size() > 1 ? " | " : "") + std::string(flag);
+        for (const std::string& flag : choice)
+            word += (word.size() > 1 ? " | " : "") + flag;
         words.push_back(word + "]");
     }
     words.push_back(Translate("PATH..."));
     std::string text = UsageLines(Translate("Usage: tavimor-convert"), words);
     text += Translate(
         "Converts game chat logs X.txt into X.log beside them. A PATH that is a\n"
-        "folder converts every *.txt directly inside it.\n");
+        "folder converts every *.txt directly inside it. A PATH of - converts\n"
+        "standard input onto standard output (./- is a file named -).\n");
     text += "\n";
 
     std::vector<THelpLine> lines;
     for (const TOptionRow& row : OptionRows)
-        lines.push_back({row.Flag, row.Help});
+        lines.push_back({ShownFlag(row, true), row.Help});
     lines.push_back({"-h, --help", TranslateLater("show this help and exit")});
     lines.push_back({"--version", TranslateLater("show the version and exit")});
     lines.push_back({"--", TranslateLater("take every argument after it as a PATH")});
@@ -95,39 +96,60 @@ std::string HelpText() {
     for (const THelpLine& line : lines)
         flagColumns = std::max(flagColumns, Columns(line.Shown));
     for (const THelpLine& line : lines)
-        text += "  " + std::string(line.Shown) + std::string(flagColumns - Columns(line.Shown) + 2, ' ') +
-                Translate(line.Help) + "\n";
+        text += "  " + line.Shown + std::string(flagColumns - Columns(line.Shown) + 2, ' ') + Translate(line.Help) +
+                "\n";
 
     text += "\n";
     text += Translate(
         "Every file gets one line, PATH: result: completions on standard output,\n"
-        "failures on standard error.\n"
+        "failures on standard error; with a PATH of -, all on standard error.\n"
         "\n"
         "Exit status: 0 when every file was converted, 1 when any was not, a PATH\n"
         "names nothing or no .txt file, or a folder cannot be read, 2 for a wrong\n"
-        "command line.\n");
+        "command line or an output folder that cannot be written.\n");
     return text;
 }
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& Args) {
     TCommandLine result;
     bool optionsEnded = false;
-    for (const std::string& arg : Args) {
-        // "-" alone is a name like any other.
+    for (std::size_t i = 0; i < Args.size(); ++i) {
+        const std::string& arg = Args[i];
+        // "-" alone is a PATH: standard input.
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             result.Paths.push_back(arg);
-        } else if (arg == "--") {
+            continue;
+        }
+        if (arg == "--") {
             optionsEnded = true;
-        } else if (arg == "-h" || arg == "--help") {
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
             result.Action = TCommandLine::TAction::Help;
             return result;
-        } else if (arg == "--version") {
+        }
+        if (arg == "--version") {
             result.Action = TCommandLine::TAction::Version;
             return result;
-        } else if (const TOptionRow* row = FindOption(arg)) {
+        }
+        // A value is the next argument, or, after a long flag, what follows
+        // "=" in the same one.
+        const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string::npos;
+        const std::string flag = arg.substr(0, equals);
+        const TOptionRow* row = FindOption(flag);
+        if (row == nullptr)
+            throw TUsageError{FormatText(Translate("tavimor-convert: unknown option '%s'"), {ShownOption(flag)})};
+        if (row->Value == nullptr) {
+            if (equals != std::string::npos)
+                throw TUsageError{
+                    FormatText(Translate("tavimor-convert: option '%s' takes no value"), {ShownOption(flag)})};
             result.Options = WithOption(result.Options, *row);
+        } else if (equals != std::string::npos) {
+            result.Options = WithOption(result.Options, *row, arg.substr(equals + 1));
+        } else if (i + 1 < Args.size()) {
+            result.Options = WithOption(result.Options, *row, Args[++i]);
         } else {
-            throw TUsageError{FormatText(Translate("tavimor-convert: unknown option '%s'"), {ShownOption(arg)})};
+            throw TUsageError{FormatText(Translate("tavimor-convert: option '%s' needs a value"), {ShownOption(flag)})};
         }
     }
     if (result.Paths.empty())

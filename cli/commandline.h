@@ -21,8 +21,12 @@ struct TUsageError {
 
 // Reads the arguments after the program's name. Options may stand anywhere
 // before "--", which ends them; within a group of options (the channels)
-// the one given last wins, as only one radio button can be on. Throws TUsageError for an unknown option or
-// for no PATH at all.
+// the one given last wins, as only one radio button can be on, and so does
+// the last value of an option given twice. A value is the next argument
+// ("-o DIR", "--output-dir DIR") or follows "=" ("--output-dir=DIR").
+// "-" is a PATH, standard input, wherever it stands. Throws TUsageError
+// for an unknown option, a value missing or given to a switch, or no PATH
+// at all.
 TCommandLine ParseCommandLine(const std::vector<std::string>& Args);
 
 // The help, in the user's language, ending with a line break: the usage

@@ -1,5 +1,8 @@
 #include "run.h"
 
+#include <algorithm>
+#include <new>
+
 #include "commandline.h"
 #include "consolebox.h"
 #include "convertfile.h"
@@ -59,13 +62,30 @@ int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::o
         return OutputWritten(Out, Err) ? ExitCompleted : ExitFailed;
     }
 
+    const ConversionOptions& chosen = commandLine.Options;
+    // Before any file is touched: a folder that cannot take the outputs
+    // would fail every file alike.
+    if (!chosen.OutputFolder.empty()) {
+        if (const std::error_code error = OutputFolderError(chosen.OutputFolder)) {
+            PrintLine(Err, FormatText(Translate("tavimor-convert: output folder %s: %s"),
+                                      {QuotedName(chosen.OutputFolder), SystemReason(error)}));
+            PrintLine(Err, Translate("Try 'tavimor-convert --help' for more information."));
+            return ExitUsage;
+        }
+    }
+    // With standard input among the PATHs, standard output carries the log
+    // alone, and every report goes to standard error.
+    const bool filtering = std::find(commandLine.Paths.begin(), commandLine.Paths.end(), "-") !=
+                           commandLine.Paths.end();
+    std::ostream& completions = filtering ? Err : Out;
+
     bool allCompleted = true;
     // The whole run is one drop: a.txt and a.TXT must not overwrite each
     // other's a.log, whether named together or found in one folder.
     TDropOutputs written;
-    const TOptionsSource options = [&] { return commandLine.Options; };
+    const TOptionsSource options = [&] { return chosen; };
     const TConverter convert = [&](const TInputPath& Input, const ConversionOptions& Options) {
-        TConsoleBox box(Input.Path, Out, Err);
+        TConsoleBox box(Input.Path, completions, Err);
         const int result = ConvertFile(Input, Options, box, written);
         if (result != 1)
             allCompleted = false;
@@ -91,8 +111,36 @@ int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::o
         PrintLine(Err, Unreachable(Path, Found, Error));
         allCompleted = false;
     };
+    const auto filter = [&] {
+        TConsoleBox box("-", Err, Err);
+        TFilterResult result = TFilterResult::Failed;
+        try {
+            result = ConvertStandardInput(chosen, box);
+        } catch (const std::bad_alloc&) {
+            throw TOutOfMemory("-");
+        }
+        if (result != TFilterResult::Completed)
+            allCompleted = false;
+        return result;
+    };
     try {
-        WalkDrop(commandLine.Paths, options, convert, notices);
+        // The PATHs between two "-" are walked as they stand; each "-" is
+        // converted in its place.
+        std::vector<std::string> paths;
+        for (const std::string& path : commandLine.Paths) {
+            if (path != "-") {
+                paths.push_back(path);
+                continue;
+            }
+            WalkDrop(paths, options, convert, notices);
+            paths.clear();
+            // The end of a pipeline has gone (Linux's SIGPIPE, where it is
+            // not ignored, ends the process before): nobody is left to read
+            // a report, and later PATHs are not touched, as on a file.
+            if (filter() == TFilterResult::PipeClosed)
+                return ExitFailed;
+        }
+        WalkDrop(paths, options, convert, notices);
     } catch (const TOutOfMemory& error) {
         // Ends the run as it ends a drop, naming the file on one line.
         PrintLine(Err, "tavimor-convert: " + TOutOfMemory::TextFor(QuotedName(error.Path())));

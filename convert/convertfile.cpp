@@ -26,23 +26,48 @@ TOutcome Failure(const std::string& Text) { return {TReportKind::Failed, Text}; 
 
 constexpr const char* OpenFailure = "ファイルのオープンに失敗しました";
 
+// What ConvertEntries gave, as the failure to report (empty when all went
+// well); Keep says whether the lines written make a result of their own.
+std::string RunEntries(TTextInput& Input, TTextOutput& Output, const ConversionOptions& Options, bool& Keep) {
+    Keep = true;
+    try {
+        ConvertEntries(Input, Output, Options);
+    } catch (const TInvalidEntry& invalid) {
+        // The lines before the invalid entry are a result of their own.
+        return std::to_string(invalid.Line) + "行目のログが不正です。";
+    } catch (const TReadFailure&) {
+        Keep = false;
+        return "ファイルの読み込みに失敗しました";
+    }
+    return {};
+}
+
+constexpr const char* WriteFailure = "出力ファイルの書き込みに失敗しました";
+
+TOutcome Completed() { return {TReportKind::Completed, "コンバートが完了しました"}; }
+
 // The whole conversion short of its report. Every file it opens, the
 // folder included, is closed when it returns: a report box may stay open
 // for hours, and meanwhile the person must be free to rename, move or
 // delete the folder and its files.
 TOutcome Convert(const std::string& Path, const ConversionOptions& Options, TDropOutputs& Drop) {
     // The input is opened in its folder, and the output is made in that very
-    // folder: a folder renamed or swapped for a link meanwhile can never
-    // send the output elsewhere.
+    // folder, or in the one output folder: a folder renamed or swapped for a
+    // link meanwhile can never send the output elsewhere.
     const TFolder folder(Path);
     const std::size_t nameStart = FileNameStart(Path);
     TTextInput input = TTextInput::FromFile(TInputFile(folder, Path.substr(nameStart)));
     if (!input.IsOpen())
         return Failure(OpenFailure);
 
-    TTextOutput output(folder, OutputPath(Path).substr(nameStart));
+    const std::string outputPath = OutputPath(Path, Options.OutputFolder);
+    const std::optional<TFolder> outputFolder = Options.OutputFolder.empty()
+                                                    ? std::nullopt
+                                                    : std::optional<TFolder>(std::in_place, outputPath);
+    TTextOutput output(outputFolder ? *outputFolder : folder, outputPath.substr(FileNameStart(outputPath)));
     // Files, not names, are compared: a.log and A.LOG are one file where
-    // letter case is ignored, and a path can be spelt in many ways.
+    // letter case is ignored, and a path can be spelt in many ways; and
+    // a/x.txt and b/x.txt give one DIR/x.log.
     const std::optional<TFileVersion> outputNow = output.Replaced();
     std::string refusal;
     if (output.Failed())
@@ -60,17 +85,8 @@ TOutcome Convert(const std::string& Path, const ConversionOptions& Options, TDro
         return Failure(refusal);
     }
 
-    std::string failure;
     bool keep = true;
-    try {
-        ConvertEntries(input, output, Options);
-    } catch (const TInvalidEntry& invalid) {
-        // The lines before the invalid entry are a result of their own.
-        failure = std::to_string(invalid.Line) + "行目のログが不正です。";
-    } catch (const TReadFailure&) {
-        failure = "ファイルの読み込みに失敗しました";
-        keep = false;
-    }
+    std::string failure = RunEntries(input, output, Options, keep);
 
     // The output is in place before anyone is told: a drop made while the
     // report is open must find it whole and closed. A failed write leaves
@@ -82,12 +98,12 @@ TOutcome Convert(const std::string& Path, const ConversionOptions& Options, TDro
     if (keep && output.Close())
         Drop.Written(output.Version(), input.Id());
     else if (output.Failed() || keep)
-        failure = "出力ファイルの書き込みに失敗しました";
+        failure = WriteFailure;
     output.Discard();
 
     if (!failure.empty())
         return Failure(failure);
-    return {TReportKind::Completed, "コンバートが完了しました"};
+    return Completed();
 }
 
 }  // namespace
@@ -96,4 +112,41 @@ int ConvertFile(const TInputPath& Input, const ConversionOptions& Options, TMess
     const TOutcome outcome = Input.Reachable ? Convert(Input.Path, Options, Drop) : Failure(OpenFailure);
     Box.Show(outcome.Kind, outcome.Text);
     return outcome.Kind == TReportKind::Completed ? 1 : 0;
+}
+
+TFilterResult ConvertStandardInput(const ConversionOptions& Options, TMessageBox& Box) {
+    TTextInput input = TTextInput::FromFile(TInputFile::StandardInput());
+    TTextOutput output = TTextOutput::ToStandardOutput();
+    TOutcome outcome = Completed();
+    if (!input.IsOpen()) {
+        outcome = Failure(OpenFailure);
+    } else {
+        bool keep = true;
+        const std::string failure = RunEntries(input, output, Options, keep);
+        input.Close();
+        if (!output.Close() && IsBrokenPipe(output.LastError()))
+            return TFilterResult::PipeClosed;
+        // What went out stays out: a read failure or an invalid entry is
+        // told after the lines before it, as in X.log.
+        if (output.Failed())
+            outcome = Failure(WriteFailure);
+        else if (!failure.empty())
+            outcome = Failure(failure);
+    }
+    Box.Show(outcome.Kind, outcome.Text);
+    return outcome.Kind == TReportKind::Completed ? TFilterResult::Completed : TFilterResult::Failed;
+}
+
+std::error_code OutputFolderError(const std::string& Folder) {
+    // The very replacement a conversion makes, begun and thrown away: it
+    // fails as a conversion would (no such folder, not a folder, no right to
+    // write, a read-only file system, root included), and leaves nothing.
+    const std::string probe = OutputPath(".tavimor-check.txt", Folder);
+    const TFolder folder(probe);
+    if (!folder.IsOpen())
+        return folder.Error();
+    TReplacement replacement(folder, probe.substr(FileNameStart(probe)));
+    const std::error_code error = replacement.LastError();
+    replacement.Discard();
+    return error;
 }

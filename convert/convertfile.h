@@ -38,8 +38,9 @@ struct TInputPath {
     bool Reachable = true;
 };
 
-// Converts the chat log at Input.Path into its ".log" sibling: one line
-// "name:message" per entry of the selected channels. Shows exactly one
+// Converts the chat log at Input.Path into its ".log" sibling, or into
+// Options.OutputFolder when that is given: one line "name:message" per
+// entry of the selected channels. Shows exactly one
 // report on Box and returns 1 when the whole input was converted, 0 when a
 // report of failure was shown.
 // The ".log" file is replaced whole or not at all: it is the earlier file
@@ -56,6 +57,29 @@ struct TInputPath {
 // length: nothing else of a log is held (the walk turns it into
 // TOutOfMemory, naming the file).
 int ConvertFile(const TInputPath& Input, const ConversionOptions& Options, TMessageBox& Box, TDropOutputs& Drop);
+
+// How a conversion of standard input ended.
+enum class TFilterResult {
+    Completed,
+    Failed,
+    // Standard output is a pipe whose reader has gone: the pipeline is
+    // over, and nobody is left to tell.
+    PipeClosed,
+};
+
+// Converts the log on standard input onto standard output: the bytes that
+// ConvertFile would put into X.log, written as they come, a block at a
+// time, so memory stays as flat as for a file (fixed buffers and the
+// current header line). Options.OutputFolder plays no part. Shows exactly
+// one report on Box, unless the pipe closed. What went out cannot be taken
+// back: on an invalid entry or a failed read, the lines before it have
+// been written.
+TFilterResult ConvertStandardInput(const ConversionOptions& Options, TMessageBox& Box);
+
+// Why Folder cannot take the outputs of a run (it names nothing, is no
+// folder, may not be written, or lies on a read-only file system), or no
+// error. Checked before any file is converted; nothing is left in Folder.
+std::error_code OutputFolderError(const std::string& Folder);
 
 // An entry whose message line is empty while player remarks are being
 // dropped; Line is the output line the entry would have taken.

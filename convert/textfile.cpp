@@ -104,9 +104,18 @@ TTextOutput TTextOutput::ToMemory(std::string& Bytes) {
     return output;
 }
 
+TTextOutput TTextOutput::ToStandardOutput() {
+    TTextOutput output;
+    output.Standard.emplace();
+    output.Buffer = std::make_unique_for_overwrite<char[]>(BlockSize);
+    return output;
+}
+
 void TTextOutput::Flush() {
     if (Memory != nullptr)
         Memory->append(Buffer.get(), Used);
+    else if (Standard)
+        Standard->Write(Buffer.get(), Used);
     else
         File.Write(Buffer.get(), Used);
     Used = 0;
@@ -137,8 +146,8 @@ bool TTextOutput::Close() {
     if (!Failed() && Used > 0)
         Flush();
     Used = 0;
-    if (Memory != nullptr)
-        return true;
+    if (Memory != nullptr || Standard)
+        return !Failed();
     return File.Commit();
 }
 

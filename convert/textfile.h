@@ -99,6 +99,10 @@ public:
     // Collects the bytes in Bytes instead of a file; Bytes must outlive the
     // stream.
     static TTextOutput ToMemory(std::string& Bytes);
+    // Writes to the process's standard output as the buffer fills: there is
+    // nothing to replace, so Close only writes what is left, and Discard
+    // cannot take back what went out.
+    static TTextOutput ToStandardOutput();
 
     TTextOutput(TTextOutput&& Other) noexcept = default;
     TTextOutput& operator=(TTextOutput&& Other) noexcept = default;
@@ -108,7 +112,9 @@ public:
 
     bool Failed() const { return static_cast<bool>(LastError()); }
     // Why the open or a write failed; no error while all is well.
-    std::error_code LastError() const { return Memory != nullptr ? std::error_code() : File.LastError(); }
+    std::error_code LastError() const {
+        return Memory != nullptr ? std::error_code() : Standard ? Standard->LastError() : File.LastError();
+    }
 
     // Writes Bytes exactly as they are.
     void WriteVerbatim(const char* Bytes, std::size_t Count) {
@@ -150,6 +156,7 @@ private:
 
     TReplacement File;
     std::string* Memory = nullptr;
+    std::optional<TStandardOutput> Standard;
     std::unique_ptr<char[]> Buffer;
     std::size_t Used = 0;
 };

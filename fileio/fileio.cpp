@@ -112,8 +112,15 @@ TInputFile::TInputFile(const TFolder& Folder, const std::string& Name) {
         Handle = OpenInputIn(Folder, Name, FileId, Links);
 }
 
+TInputFile TInputFile::StandardInput() {
+    TInputFile input;
+    input.Handle = StandardHandle(false);
+    input.Borrowed = true;
+    return input;
+}
+
 TInputFile::TInputFile(TInputFile&& Other) noexcept
-    : Handle(std::exchange(Other.Handle, Closed)), FileId(Other.FileId), Links(Other.Links) {}
+    : Handle(std::exchange(Other.Handle, Closed)), FileId(Other.FileId), Links(Other.Links), Borrowed(Other.Borrowed) {}
 
 TInputFile& TInputFile::operator=(TInputFile&& Other) noexcept {
     if (this != &Other) {
@@ -121,6 +128,7 @@ TInputFile& TInputFile::operator=(TInputFile&& Other) noexcept {
         Handle = std::exchange(Other.Handle, Closed);
         FileId = Other.FileId;
         Links = Other.Links;
+        Borrowed = Other.Borrowed;
     }
     return *this;
 }
@@ -128,8 +136,9 @@ TInputFile& TInputFile::operator=(TInputFile&& Other) noexcept {
 TInputFile::~TInputFile() { Close(); }
 
 void TInputFile::Close() {
-    if (Handle != Closed)
-        CloseNative(std::exchange(Handle, Closed));
+    if (Handle != Closed && !Borrowed)
+        CloseNative(Handle);
+    Handle = Closed;
 }
 
 std::ptrdiff_t TInputFile::Read(char* Buffer, std::size_t Size, std::error_code& Error) {
@@ -171,9 +180,11 @@ TReplacement& TReplacement::operator=(TReplacement&& Other) noexcept {
 
 TReplacement::~TReplacement() { Discard(); }
 
-void TReplacement::Write(const char* Bytes, std::size_t Count) {
-    // After a commit there is nothing left to write to.
-    if (Count > 0 && !Error && Handle == Closed)
+namespace {
+
+// Writes all Count bytes to Handle, or sets Error; nothing once it is set.
+void WriteAll(std::intptr_t Handle, const char* Bytes, std::size_t Count, std::error_code& Error) {
+    if (Count > 0 && !Error && Handle == -1)
         Error = NoFileError();
     while (Count > 0 && !Error) {
         const std::size_t put = WriteSome(Handle, Bytes, Count, Error);
@@ -187,6 +198,11 @@ void TReplacement::Write(const char* Bytes, std::size_t Count) {
         Count -= put;
     }
 }
+
+}  // namespace
+
+// After a commit there is nothing left to write to.
+void TReplacement::Write(const char* Bytes, std::size_t Count) { WriteAll(Handle, Bytes, Count, Error); }
 
 bool TReplacement::Commit() {
     if (!Error && Handle == Closed)
@@ -205,3 +221,9 @@ void TReplacement::Discard() {
     // The folder is the caller's, and stays open.
     Folder = Closed;
 }
+
+// ---- standard output -------------------------------------------------------
+
+TStandardOutput::TStandardOutput() : Handle(StandardHandle(true)) {}
+
+void TStandardOutput::Write(const char* Bytes, std::size_t Count) { WriteAll(Handle, Bytes, Count, Error); }

@@ -75,6 +75,10 @@ public:
     // Anything else (a folder, a FIFO, a device) is not opened; opening
     // never waits.
     TInputFile(const TFolder& Folder, const std::string& Name);
+    // The process's standard input, as it is (a pipe, a file, a console),
+    // read as bytes, never translated; not open when the process has none.
+    // Close leaves the standard input itself open.
+    static TInputFile StandardInput();
 
     TInputFile(TInputFile&& Other) noexcept;
     TInputFile& operator=(TInputFile&& Other) noexcept;
@@ -97,7 +101,30 @@ private:
     std::intptr_t Handle = Closed;
     TFileId FileId;
     std::uint64_t Links = 0;
+    // A handle the process holds for its whole life (standard input).
+    bool Borrowed = false;
 };
+
+// The process's standard output, written as bytes exactly as given (on
+// Windows, no text mode and no console code page in between, whether it
+// is a console, a pipe or a file). Nothing is replaced: what is written is
+// gone, so a failure is told through LastError alone.
+class TStandardOutput {
+public:
+    TStandardOutput();
+    // Writes Count bytes; does nothing once a write has failed.
+    void Write(const char* Bytes, std::size_t Count);
+    bool Failed() const { return static_cast<bool>(Error); }
+    std::error_code LastError() const { return Error; }
+
+private:
+    std::intptr_t Handle = -1;
+    std::error_code Error;
+};
+
+// Whether Error is a write to a pipe whose reader has gone: the end of a
+// pipeline (head, less quitting), not a fault of the writer.
+bool IsBrokenPipe(const std::error_code& Error);
 
 // The new content of a file, written where nobody sees it and put in place
 // of the file only when it is whole. Until Commit, the file stays exactly

@@ -56,22 +56,42 @@ std::string Paragraph(std::string_view Text) {
     return text + "\n";
 }
 
+// A choice of the usage as roff prints it: a flag in bold, the name of its
+// value, if it takes one, in italics.
+std::string Choice(std::string_view Shown) {
+    const std::size_t space = Shown.find(' ');
+    if (space == std::string_view::npos)
+        return Flag(Shown);
+    return "\"" + Flag(Shown.substr(0, space)) + " \\fI" + std::string(Shown.substr(space + 1)) + "\\fP\"";
+}
+
 std::string Synopsis() {
     std::string text;
-    for (const std::vector<std::string_view>& choice : UsageChoices()) {
+    for (const std::vector<std::string>& choice : UsageChoices()) {
         text += ".RB [ ";
         for (std::size_t k = 0; k < choice.size(); ++k)
-            text += (k > 0 ? " \" | \" " : "") + Flag(choice[k]);
+            text += (k > 0 ? " \" | \" " : "") + Choice(choice[k]);
         text += " ]\n";
     }
     return text;
+}
+
+// The head of an option's paragraph: its flags in bold, its value's name in
+// italics.
+std::string Head(const TOptionRow& Option) {
+    if (Option.Value == nullptr && Option.Short == nullptr)
+        return ".B " + Flag(Option.Flag) + "\n";
+    const std::string flags = (Option.Short != nullptr ? Flag(Option.Short) + ", " : "") + Flag(Option.Flag);
+    if (Option.Value == nullptr)
+        return ".B \"" + flags + "\"\n";
+    return ".BI \"" + flags + " \" " + Option.Value + "\n";
 }
 
 std::string List() {
     std::string text;
     for (std::size_t row = 0; row < std::size(OptionRows); ++row) {
         const TOptionRow& option = OptionRows[row];
-        text += ".TP\n.B " + Flag(option.Flag) + "\n" + Paragraph(Translated(option.Manual));
+        text += ".TP\n" + Head(option) + Paragraph(Translated(option.Manual));
         // After a group's last row, how its rows go together.
         const bool groupEnds = row + 1 == std::size(OptionRows) || OptionRows[row + 1].Group != option.Group;
         if (option.Group != TOptionGroup::None && groupEnds)

@@ -186,6 +186,17 @@ std::intptr_t OpenFolder(const std::string& Path, TFolderState& /*State*/, std::
 
 // ---- input -----------------------------------------------------------------
 
+// A standard stream closed by whoever started the process has no
+// descriptor: using its number would reach whatever file took it since.
+std::intptr_t StandardHandle(bool Output) {
+    const int fd = Output ? STDOUT_FILENO : STDIN_FILENO;
+    return ::fcntl(fd, F_GETFD) == -1 ? -1 : fd;
+}
+
+// Seen only where SIGPIPE is ignored; otherwise the signal ends the
+// process first.
+bool IsBrokenPipe(const std::error_code& Error) { return Error == ErrnoError(EPIPE); }
+
 std::intptr_t OpenInputIn(const TFolder& Folder, const std::string& Name, TFileId& Id, std::uint64_t& Links) {
     return OpenRegularFile(Descriptor(Folder.PlatformHandle()), Name.c_str(), Id, Links);
 }

@@ -409,6 +409,19 @@ std::intptr_t OpenFolder(const std::string& Path, TFolderState& State, std::erro
 
 // ---- input -----------------------------------------------------------------
 
+// ReadFile and WriteFile take a console, a pipe and a file alike, byte for
+// byte: no C runtime's text mode stands between.
+std::intptr_t StandardHandle(bool Output) {
+    const HANDLE handle = ::GetStdHandle(Output ? STD_OUTPUT_HANDLE : STD_INPUT_HANDLE);
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE ? -1 : AsInt(handle);
+}
+
+// A pipe whose reader has closed gives ERROR_NO_DATA ("the pipe is being
+// closed"); Wine gives ERROR_BROKEN_PIPE too.
+bool IsBrokenPipe(const std::error_code& Error) {
+    return Error == WindowsError(ERROR_NO_DATA) || Error == WindowsError(ERROR_BROKEN_PIPE);
+}
+
 std::intptr_t OpenInputIn(const TFolder& Folder, const std::string& Name, TFileId& Id, std::uint64_t& Links) {
     return Name.empty() ? -1 : AsInt(OpenDiskFile(PathIn(Folder, Name), Id, Links));
 }

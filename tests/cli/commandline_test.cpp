@@ -6,8 +6,9 @@ namespace {
 
 using TArgs = std::vector<std::string>;
 
-ConversionOptions Channel(bool PartyAndPublic, bool PartyOnly, bool PublicOnly, bool ExceptPlSay = false) {
-    return {PartyAndPublic, PartyOnly, PublicOnly, ExceptPlSay};
+ConversionOptions Channel(bool PartyAndPublic, bool PartyOnly, bool PublicOnly, bool ExceptPlSay = false,
+                          std::string OutputFolder = {}) {
+    return {PartyAndPublic, PartyOnly, PublicOnly, ExceptPlSay, std::move(OutputFolder)};
 }
 
 TEST(CommandLine, OptionsAndPaths) {
@@ -26,9 +27,18 @@ TEST(CommandLine, OptionsAndPaths) {
         {{"--except-pl-say", "--party-only", "a.txt"}, Channel(false, true, false, true), {"a.txt"}},
         // Options may follow the paths; they hold for the whole run.
         {{"a.txt", "--party-only"}, Channel(false, true, false), {"a.txt"}},
-        // "--" ends the options; "-" alone is a name.
+        // "--" ends the options; "-" alone is a PATH, standard input.
         {{"--", "--party-only", "-h"}, Channel(true, false, false), {"--party-only", "-h"}},
         {{"-", "--except-pl-say"}, Channel(true, false, false, true), {"-"}},
+        {{"--", "-", "./-"}, Channel(true, false, false), {"-", "./-"}},
+        // A value follows its flag, or "=" in a long one; the last one wins.
+        {{"-o", "out", "a.txt"}, Channel(true, false, false, false, "out"), {"a.txt"}},
+        {{"--output-dir", "o 1", "a.txt"}, Channel(true, false, false, false, "o 1"), {"a.txt"}},
+        {{"--output-dir=x=y", "a.txt"}, Channel(true, false, false, false, "x=y"), {"a.txt"}},
+        {{"a.txt", "-o", "one", "--output-dir=two"}, Channel(true, false, false, false, "two"), {"a.txt"}},
+        // A value is taken as it is, even one that looks like an option.
+        {{"-o", "--party-only", "a.txt"}, Channel(true, false, false, false, "--party-only"), {"a.txt"}},
+        {{"-o", "-", "-"}, Channel(true, false, false, false, "-"), {"-"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.Args));
@@ -54,6 +64,11 @@ TEST(CommandLine, UsageErrors) {
         {"-x", "a.txt"},
         {"--party-only=1", "a.txt"},
         {"--PARTY-ONLY", "a.txt"},
+        // A value missing, or glued to the short form.
+        {"a.txt", "-o"},
+        {"a.txt", "--output-dir"},
+        {"-oout", "a.txt"},
+        {"-o", "out"},
     };
     for (const TArgs& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));

@@ -140,10 +140,14 @@ std::size_t Columns(const std::string& Line) {
 // line's own, each translated, fitting a terminal of 80 columns.
 TEST_F(ConverterCliLanguage, HelpInTheUsersLanguage) {
     std::vector<std::string> options = {"-h", "--help", "--version", "--"};
-    for (const TOptionRow& row : OptionRows)
+    for (const TOptionRow& row : OptionRows) {
         options.push_back(row.Flag);
-    for (const std::string& option : options)
-        EXPECT_NO_THROW(ParseCommandLine({option, "a.txt"})) << option;
+        if (row.Value != nullptr) {
+            EXPECT_NO_THROW(ParseCommandLine({row.Flag, "dir", "a.txt"})) << row.Flag;
+        } else {
+            EXPECT_NO_THROW(ParseCommandLine({row.Flag, "a.txt"})) << row.Flag;
+        }
+    }
     for (TLanguage language : LanguagesHere()) {
         SCOPED_TRACE(language == TLanguage::Japanese ? "in Japanese" : "in English");
         const TLanguageScope scope(language);

@@ -27,15 +27,15 @@ TEST(OptionTable, WindowReadsEachControlIntoItsField) {
         ConversionOptions Expected;
     };
     const TCase cases[] = {
-        {{"PartyAndPublic"}, {true, false, false, false}},
-        {{"PartyOnly"}, {false, true, false, false}},
-        {{"PublicOnly"}, {false, false, true, false}},
-        {{"PartyOnly", "ExceptPlSay"}, {false, true, false, true}},
-        {{"ExceptPlSay"}, {false, false, false, true}},
+        {{"PartyAndPublic"}, {true, false, false, false, {}}},
+        {{"PartyOnly"}, {false, true, false, false, {}}},
+        {{"PublicOnly"}, {false, false, true, false, {}}},
+        {{"PartyOnly", "ExceptPlSay"}, {false, true, false, true, {}}},
+        {{"ExceptPlSay"}, {false, false, false, true, {}}},
         // The window, not the table, keeps one radio button on.
-        {{}, {false, false, false, false}},
+        {{}, {false, false, false, false, {}}},
         // A name of no control of the table counts for nothing.
-        {{"Label1", "partyonly"}, {false, false, false, false}},
+        {{"Label1", "partyonly"}, {false, false, false, false, {}}},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(Read(c.Checked), c.Expected) << testing::PrintToString(c.Checked);
@@ -54,8 +54,10 @@ TEST(OptionTable, WindowIsAskedOnlyAboutItsControls) {
     for (const TOptionRow& row : OptionRows) {
         if (row.Control != nullptr) {
             controls.emplace_back(row.Control);
-        } else {
+        } else if (row.Field != nullptr) {
             EXPECT_EQ(read.*row.Field, ConversionOptions{}.*row.Field) << row.Flag;
+        } else {
+            EXPECT_EQ(read.*row.ValueField, ConversionOptions{}.*row.ValueField) << row.Flag;
         }
     }
     EXPECT_EQ(asked, controls);
@@ -78,8 +80,23 @@ TEST(OptionTable, RowsAreDistinctAndComplete) {
         EXPECT_TRUE(flag.starts_with("--") && flag.size() > 2 && flag.find_first_of(" =") == std::string::npos);
         EXPECT_TRUE(flag != "--help" && flag != "--version");
         EXPECT_TRUE(flags.insert(flag).second);
-        EXPECT_EQ(std::find(fields.begin(), fields.end(), row.Field), fields.end());
-        fields.push_back(row.Field);
+        // A short form is a dash and one letter, of one row.
+        if (row.Short != nullptr) {
+            const std::string shortForm = row.Short;
+            EXPECT_TRUE(shortForm.size() == 2 && shortForm[0] == '-' && shortForm != "-h");
+            EXPECT_TRUE(flags.insert(shortForm).second);
+        }
+        // A switch, or an option that takes a named value: never both.
+        EXPECT_NE(row.Field == nullptr, row.ValueField == nullptr);
+        EXPECT_EQ(row.Value == nullptr, row.ValueField == nullptr);
+        if (row.Field != nullptr) {
+            EXPECT_EQ(std::find(fields.begin(), fields.end(), row.Field), fields.end());
+            fields.push_back(row.Field);
+        } else {
+            // A value belongs to no group and to no window control.
+            EXPECT_EQ(row.Group, TOptionGroup::None);
+            EXPECT_EQ(row.Control, nullptr);
+        }
         if (row.Control != nullptr) {
             EXPECT_TRUE(controls.insert(row.Control).second);
         }
@@ -93,9 +110,17 @@ TEST(OptionTable, RowsAreDistinctAndComplete) {
         }
     }
     // Bit by bit, the fuzzer sets every field.
-    const ConversionOptions allOn = OptionsFromRows([](std::size_t) { return true; });
-    for (const TOptionRow& row : OptionRows)
-        EXPECT_TRUE(allOn.*row.Field) << row.Flag;
+    std::size_t bits = 0;
+    const ConversionOptions allOn = OptionsFromRows([&](std::size_t Bit) {
+        EXPECT_EQ(Bit, bits++);
+        return true;
+    });
+    EXPECT_EQ(bits, SwitchCount());
+    for (const TOptionRow& row : OptionRows) {
+        if (row.Field != nullptr) {
+            EXPECT_TRUE(allOn.*row.Field) << row.Flag;
+        }
+    }
 }
 
 TEST(OptionTable, GroupLeavesOneOnOthersAdd) {
@@ -103,10 +128,17 @@ TEST(OptionTable, GroupLeavesOneOnOthersAdd) {
     for (const TOptionRow& row : OptionRows) {
         SCOPED_TRACE(row.Flag);
         const ConversionOptions before = options;
-        options = WithOption(options, *FindOption(row.Flag));
-        EXPECT_TRUE(options.*row.Field);
+        options = WithOption(options, *FindOption(row.Flag), "dir");
+        if (row.Field != nullptr) {
+            EXPECT_TRUE(options.*row.Field);
+        } else {
+            EXPECT_EQ(options.*row.ValueField, "dir");
+        }
+        if (row.Short != nullptr) {
+            EXPECT_EQ(FindOption(row.Short), &row);
+        }
         for (const TOptionRow& other : OptionRows) {
-            if (&other == &row)
+            if (&other == &row || other.Field == nullptr)
                 continue;
             const bool cleared = row.Group != TOptionGroup::None && other.Group == row.Group;
             EXPECT_EQ(options.*other.Field, cleared ? false : before.*other.Field) << other.Flag;

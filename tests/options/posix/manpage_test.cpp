@@ -28,9 +28,18 @@ std::string Roff(std::string_view Flag) {
     return out;
 }
 
-// The paragraph of the option Flag in Options, its source lines joined.
-std::string ParagraphOf(const std::string& Options, std::string_view Flag) {
-    const std::string head = ".TP\n.B " + Roff(Flag) + "\n";
+// The head of the paragraph of Row: its flags in bold and the name of its
+// value, if any, in italics.
+std::string Head(const TOptionRow& Row) {
+    if (Row.Value == nullptr && Row.Short == nullptr)
+        return ".B " + Roff(Row.Flag);
+    const std::string flags = (Row.Short != nullptr ? Roff(Row.Short) + ", " : "") + Roff(Row.Flag);
+    return Row.Value == nullptr ? ".B \"" + flags + "\"" : ".BI \"" + flags + " \" " + Row.Value;
+}
+
+// The paragraph of the option Row in Options, its source lines joined.
+std::string ParagraphOf(const std::string& Options, const TOptionRow& Row) {
+    const std::string head = ".TP\n" + Head(Row) + "\n";
     const std::size_t start = Options.find(head);
     if (start == std::string::npos)
         return "";
@@ -73,11 +82,13 @@ TEST(ManualPages, ListEveryOptionInTheirLanguage) {
         const std::string options = Section(text, page.Options);
         for (const TOptionRow& row : OptionRows) {
             SCOPED_TRACE(row.Flag);
-            EXPECT_NE(synopsis.find(" " + Roff(row.Flag) + " "), std::string::npos) << synopsis;
+            const std::string shown = row.Value == nullptr ? Roff(row.Flag)
+                                                           : "\"" + Roff(row.Flag) + " \\fI" + row.Value + "\\fP\"";
+            EXPECT_NE(synopsis.find(" " + shown + " "), std::string::npos) << synopsis;
             const char* translation = LookUpTranslation(catalogue, row.Manual);
             ASSERT_TRUE(!page.Japanese || translation != nullptr);
             const std::string paragraph = page.Japanese ? translation : row.Manual;
-            EXPECT_EQ(ParagraphOf(options, row.Flag), paragraph) << options;
+            EXPECT_EQ(ParagraphOf(options, row), paragraph) << options;
         }
     }
 }
