@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <sstream>
 
 #include "clitexts.h"
+#include "commandline.h"
 #include "consolebox.h"
+#include "conversioncases.h"
+#include "optiontable.h"
 #include "run.h"
 #include "scratchfolder.h"
 #include "toolrun.h"
@@ -174,6 +178,105 @@ TEST_F(ConverterCli, LostStandardOutputIsToldAndFails) {
         EXPECT_EQ(err.str(), "tavimor-convert: cannot write to standard output\n");
     }
     EXPECT_EQ(ReadBytes(Dir / "chat.log"), "Alice:hi all\r\nBob:(afk)\r\nCarol:yo\r\n");
+}
+
+// The flags that choose Options, or nothing when no command line can (no
+// channel at all): the switches of the table that are on, a group's only
+// when it is not the group's default.
+std::optional<std::vector<std::string>> FlagsFor(const ConversionOptions& Options) {
+    std::vector<std::string> flags;
+    for (const TOptionRow& row : OptionRows)
+        if (row.Field != nullptr && Options.*row.Field && !(ConversionOptions{}.*row.Field))
+            flags.push_back(row.Flag);
+    flags.push_back("x.txt");
+    if (ParseCommandLine(flags).Options != Options)
+        return std::nullopt;
+    flags.pop_back();
+    return flags;
+}
+
+// Every log of the conversion's own table through the real program, from
+// standard input: standard output takes exactly the bytes that the same
+// run writes into X.log, and the report names "-" on standard error.
+TEST_F(ConverterCli, FilterWritesWhatTheLogFileWouldHold) {
+    int cases = 0;
+    for (const TConversionCase& c : ConversionCases) {
+        const std::optional<std::vector<std::string>> flags = FlagsFor(c.Options);
+        if (!flags)
+            continue;
+        ++cases;
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> args = *flags;
+        args.push_back(Dir.File("chat.txt", c.Input));
+        const TToolRun fromFile = RunTool(args);
+        args.back() = "-";
+        const TToolRun filter = RunToolWithInput(args, c.Input);
+        EXPECT_EQ(filter.Out, c.Output);
+        EXPECT_EQ(filter.Out, ReadBytes(Dir / "chat.log"));
+        EXPECT_EQ(filter.Err, "-: " + c.Report.Text + "\n");
+        EXPECT_EQ(filter.ExitCode, c.Report == Completed ? 0 : 1);
+        EXPECT_EQ(filter.ExitCode, fromFile.ExitCode);
+    }
+    EXPECT_GT(cases, 30);
+}
+
+// With "-" among the PATHs standard output holds the log alone: every
+// report, completions too, goes to standard error, in the order of the
+// PATHs, and the files beside it are converted as ever.
+TEST_F(ConverterCli, FilterAmongFilesKeepsStandardOutputForTheLog) {
+    const std::string a = Dir.File("a.txt", ChatLog);
+    const std::string b = Dir.File("b.txt", BrokenLog);
+    const TToolRun run = RunToolWithInput({"--party-only", a, "-", b, "--except-pl-say"}, ChatLog);
+    EXPECT_EQ(run.Out, "Alice:hi all\r\n");
+    EXPECT_EQ(run.Err, a + Done + "-" + Done + b + ": 1行目のログが不正です。\n");
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(ReadBytes(Dir / "a.log"), "Alice:hi all\r\n");
+    // A file named "-" is reached by a path that says so.
+    const std::string dash = Dir.File("-", ChatLog);
+    const TToolRun named = RunToolWithInput({"--", dash}, "");
+    EXPECT_EQ(named.Out, "");
+    EXPECT_EQ(named.Err, dash + ": not a .txt file\n");
+}
+
+// Each X.txt gives DIR/X.log; nothing is written beside the logs. Two logs
+// of one name in different folders are one output: the second is refused,
+// never written over the first; a later run replaces it as ever.
+TEST_F(ConverterCli, OutputFolderTakesEveryLogAndRefusesANameTwice) {
+    const std::string out = Dir.Folder("out");
+    const std::string first = Dir.File("a/x.txt", ChatLog);
+    const std::string second = Dir.File("b/x.txt", BrokenLog);
+    const std::string other = Dir.File("b/y.txt", ChatLog);
+    TToolRun run = RunTool({"--party-only", "-o", out, first, Dir / "b"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out, first + Done + other + Done);
+    EXPECT_EQ(run.Err, second + ": 別のファイルから同じ名前の出力ファイルを作成済みです\n");
+    EXPECT_EQ(ReadBytes(Dir / "out/x.log"), "Alice:hi all\r\n");
+    EXPECT_EQ(ReadBytes(Dir / "out/y.log"), "Alice:hi all\r\n");
+    EXPECT_FALSE(Exists(Dir / "a/x.log"));
+    EXPECT_FALSE(Exists(Dir / "b/x.log"));
+    EXPECT_FALSE(Exists(Dir / "b/y.log"));
+
+    run = RunTool({"--output-dir=" + out + Sep, "--public-only", first});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out, first + Done);
+    EXPECT_EQ(ReadBytes(Dir / "out/x.log"), "Bob:(afk)\r\nCarol:yo\r\n");
+}
+
+// An output folder that cannot take the logs is a usage error, told
+// before any file is touched.
+TEST_F(ConverterCli, OutputFolderThatCannotBeWrittenConvertsNothing) {
+    const std::string log = Dir.File("a.txt", ChatLog);
+    const std::string file = Dir.File("file", "");
+    for (const std::string& folder : {Dir / "missing", file, Dir / "missing/deeper"}) {
+        SCOPED_TRACE(folder);
+        const TToolRun run = RunTool({"-o", folder, log});
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_TRUE(run.Err.starts_with("tavimor-convert: output folder " + folder + ": ")) << run.Err;
+        EXPECT_TRUE(run.Err.ends_with("\n" + TryHelp)) << run.Err;
+        EXPECT_FALSE(Exists(Dir / "a.log"));
+    }
+    EXPECT_FALSE(Exists(Dir / "missing"));
 }
 
 // The stream follows the kind of a report, never its words: a failure

@@ -6,9 +6,16 @@
 
 // Option sets and a small log that several suites convert with.
 inline const ConversionOptions Both{};
-inline const ConversionOptions PartyOnly{.PartyAndPublic = false, .PartyOnly = true};
-inline const ConversionOptions PublicOnly{.PartyAndPublic = false, .PublicOnly = true};
-inline const ConversionOptions NoChannel{.PartyAndPublic = false};
+inline ConversionOptions Channels(bool PartyAndPublic, bool PartyOnly, bool PublicOnly) {
+    ConversionOptions options;
+    options.PartyAndPublic = PartyAndPublic;
+    options.PartyOnly = PartyOnly;
+    options.PublicOnly = PublicOnly;
+    return options;
+}
+inline const ConversionOptions PartyOnly = Channels(false, true, false);
+inline const ConversionOptions PublicOnly = Channels(false, false, true);
+inline const ConversionOptions NoChannel = Channels(false, false, false);
 
 inline ConversionOptions ExceptPlSay(ConversionOptions Options) {
     Options.ExceptPlSay = true;

@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -96,6 +99,88 @@ TEST_F(ConverterCliPosix, TwoLogsForOneOutputAreNotMixedUp) {
     EXPECT_EQ(run.Out, logs + Sep + "a.TXT" + Done + logs + Sep + "a.TXT" + Done);
     EXPECT_EQ(run.Err, logs + Sep + "a.txt: 別のファイルから同じ名前の出力ファイルを作成済みです\n");
     EXPECT_EQ(ReadBytes(logs + Sep + "a.log"), "Upper:upper\r\n");
+}
+
+// A read-only folder, as a hibernated Windows partition is mounted: a
+// read-only bind mount, which root cannot write either. Its logs fail
+// beside themselves and convert into an output folder; the folder itself
+// is refused as one before anything is touched.
+TEST_F(ConverterCliPosix, ReadOnlyFolderConvertsIntoAnOutputFolder) {
+    const std::string source = Dir.Folder("source");
+    Dir.File("source/a.txt", ChatLog);
+    Dir.File("source/b.txt", "[10:00] <Party>  B\r\nb\r\n");
+    const std::string mounted = Dir.Folder("mounted");
+    if (::mount(source.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+    struct TUnmount {
+        std::string Path;
+        ~TUnmount() { ::umount2(Path.c_str(), MNT_DETACH); }
+    } unmount{mounted};
+    if (::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        GTEST_SKIP() << "no read-only remount here: " << std::strerror(errno);
+    const std::string a = mounted + Sep + "a.txt";
+    const std::string b = mounted + Sep + "b.txt";
+
+    TToolRun run = RunTool({mounted});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, a + CannotCreate + b + CannotCreate);
+
+    const std::string out = Dir.Folder("out");
+    run = RunTool({"--output-dir", out, mounted});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, a + Done + b + Done);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(ReadBytes(out + Sep + "a.log"), "Alice:hi all\r\nBob:(afk)\r\nCarol:yo\r\n");
+    EXPECT_EQ(ReadBytes(out + Sep + "b.log"), "B:b\r\n");
+    EXPECT_EQ(NamesIn(source), (std::set<std::string>{"a.txt", "b.txt"}));
+
+    run = RunTool({"-o", mounted, a});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_TRUE(run.Err.starts_with("tavimor-convert: output folder " + mounted + ": Read-only file system\n"))
+        << run.Err;
+}
+
+// The reader of the filter's output goes away (head, less quitting): the
+// run ends at once, quietly, as the pipeline's end has gone; the PATHs
+// after it are not touched. By SIGPIPE, which a shell shows as status 141,
+// or, where the signal is ignored, with status 1.
+TEST_F(ConverterCliPosix, ClosedPipeEndsTheFilterQuietly) {
+    std::string manyEntries;
+    for (int i = 0; i < 100000; ++i)
+        manyEntries += "[10:00] <Party>  Alice(1)\r\nhello there\r\n";
+    const std::string input = Dir.File("input", manyEntries);
+    const std::string later = Dir.File("later.txt", ChatLog);
+    for (const bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE as it comes");
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        std::FILE* err = std::tmpfile();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            ::dup2(::open(input.c_str(), O_RDONLY), 0);
+            ::dup2(pipeEnds[1], 1);
+            ::dup2(::fileno(err), 2);
+            ::signal(SIGPIPE, ignored ? SIG_IGN : SIG_DFL);
+            ::execl(TAVIMOR_CONVERT_EXE, TAVIMOR_CONVERT_EXE, "-", later.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // The reader goes before the first byte comes.
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (ignored) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+        }
+        std::fseek(err, 0, SEEK_END);
+        EXPECT_EQ(std::ftell(err), 0);
+        std::fclose(err);
+        EXPECT_FALSE(Exists(Dir / "later.log"));
+    }
 }
 
 // A POSIX name holds any byte but "/": "..\\..\\victim.txt", "a\\b.txt",
@@ -207,6 +292,13 @@ TEST_F(ConverterCliPosix, GiantLinesConvertInLittleMemory) {
     EXPECT_EQ(run->ExitCode, 0) << run->Err;
     EXPECT_EQ(run->Out, log + Done);
     EXPECT_TRUE(HoldsRepeated(Dir / "giant.log", "Giant:", kept, GiantLine - crs, "\r\nLast:end\r\n"));
+
+    // The same log as a filter, from standard input to standard output.
+    run = RunToolAs({"--except-pl-say", "-"}, std::nullopt, false, std::nullopt, SmallMemory, "", log);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->ExitCode, 0) << run->Err;
+    EXPECT_EQ(run->Err, "-" + Done);
+    EXPECT_TRUE(run->Out == ReadBytes(Dir / "giant.log")) << "the filter's output differs from the log's";
 }
 
 // A header line too long for the memory at hand: the run ends with the

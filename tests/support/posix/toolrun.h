@@ -27,7 +27,8 @@ inline std::string Drain(std::FILE* File) {
 
 }  // namespace toolrun_detail
 
-// Runs the converter as its own process with Args, no input, and both output
+// Runs the converter as its own process with Args, Input or the file
+// InputFrom on standard input (nothing unless given), and both output
 // streams captured; with Merged, standard error goes where standard output
 // goes, as on a terminal, and Err stays empty. When OrdinaryIn is given it
 // runs as an ordinary user who can enter that folder, and nothing comes
@@ -37,8 +38,13 @@ inline std::string Drain(std::FILE* File) {
 inline std::optional<TToolRun> RunToolAs(const std::vector<std::string>& Args,
                                          const std::optional<std::string>& OrdinaryIn, bool Merged = false,
                                          std::optional<rlim_t> FileSizeLimit = std::nullopt,
-                                         std::optional<rlim_t> AddressSpaceLimit = std::nullopt) {
+                                         std::optional<rlim_t> AddressSpaceLimit = std::nullopt,
+                                         const std::string& Input = {}, const std::string& InputFrom = {}) {
     const bool Ordinary = OrdinaryIn.has_value();
+    std::FILE* in = InputFrom.empty() ? std::tmpfile() : std::fopen(InputFrom.c_str(), "rb");
+    std::fwrite(Input.data(), 1, Input.size(), in);
+    std::fflush(in);
+    std::rewind(in);
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     std::vector<char*> argv;
@@ -51,8 +57,7 @@ inline std::optional<TToolRun> RunToolAs(const std::vector<std::string>& Args,
 
     const pid_t child = ::fork();
     if (child == 0) {
-        int nothing = ::open("/dev/null", O_RDONLY);
-        ::dup2(nothing, 0);
+        ::dup2(::fileno(in), 0);
         ::dup2(::fileno(out), 1);
         ::dup2(::fileno(Merged ? out : err), 2);
         if (Ordinary && !BecomeOrdinaryUserIn(*OrdinaryIn))
@@ -73,6 +78,7 @@ inline std::optional<TToolRun> RunToolAs(const std::vector<std::string>& Args,
     ::waitpid(child, &status, 0);
     TToolRun run;
     run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::fclose(in);
     run.Out = toolrun_detail::Drain(out);
     run.Err = toolrun_detail::Drain(err);
     if (Ordinary && run.ExitCode == CannotDropPrivileges)
@@ -82,4 +88,9 @@ inline std::optional<TToolRun> RunToolAs(const std::vector<std::string>& Args,
 
 inline TToolRun RunTool(const std::vector<std::string>& Args, bool Merged = false) {
     return *RunToolAs(Args, std::nullopt, Merged);
+}
+
+// The same with Input on standard input.
+inline TToolRun RunToolWithInput(const std::vector<std::string>& Args, const std::string& Input) {
+    return *RunToolAs(Args, std::nullopt, false, std::nullopt, std::nullopt, Input);
 }

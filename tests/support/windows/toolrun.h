@@ -52,21 +52,23 @@ inline HANDLE InheritableFile(const std::wstring& Path, DWORD Access, DWORD Disp
 }  // namespace toolrun_detail
 
 // tavimor-convert.exe (which the build puts beside the tests) running with
-// Args, no input, and both output streams going to files.
+// Args, Input on standard input (nothing unless given), and both output
+// streams going to files.
 class TToolProcess {
 public:
-    explicit TToolProcess(const std::vector<std::string>& Args, bool Merged = false)
-        : TToolProcess(WideArgs(Args), Merged) {}
+    explicit TToolProcess(const std::vector<std::string>& Args, bool Merged = false, const std::string& Input = {})
+        : TToolProcess(WideArgs(Args), Merged, Input) {}
     // The same with the arguments as Windows passes them, UTF-16, which can
     // hold what UTF-8 cannot (an unpaired surrogate).
-    TToolProcess(const std::vector<std::wstring>& Args, bool Merged) {
+    TToolProcess(const std::vector<std::wstring>& Args, bool Merged, const std::string& Input = {}) {
         using namespace toolrun_detail;
         std::wstring line = Quoted(ToolPath());
         for (const std::wstring& arg : Args)
             line += L" " + Quoted(arg);
         OutPath = Long(Files / "out");
         ErrPath = Long(Files / "err");
-        HANDLE in = InheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
+        HANDLE in = Input.empty() ? InheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING)
+                                  : InheritableFile(Long(Files.File("in", Input)), GENERIC_READ, OPEN_EXISTING);
         HANDLE out = InheritableFile(OutPath, GENERIC_WRITE, CREATE_ALWAYS);
         HANDLE err = Merged ? out : InheritableFile(ErrPath, GENERIC_WRITE, CREATE_ALWAYS);
         STARTUPINFOW startup{};
@@ -140,4 +142,9 @@ private:
 
 inline TToolRun RunTool(const std::vector<std::string>& Args, bool Merged = false) {
     return TToolProcess(Args, Merged).Wait();
+}
+
+// The same with Input on standard input.
+inline TToolRun RunToolWithInput(const std::vector<std::string>& Args, const std::string& Input) {
+    return TToolProcess(Args, false, Input).Wait();
 }
