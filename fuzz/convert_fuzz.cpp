@@ -29,7 +29,7 @@ namespace {
 // fuzz/make-seeds.py knows this table too.
 constexpr std::size_t TinyBlocks[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 16, 23, 32, 64};
 constexpr std::size_t RowsInFirstByte = 4;
-constexpr std::size_t RowCount = std::size(OptionRows);
+constexpr std::size_t RowCount = SwitchCount();
 constexpr std::size_t HeaderSize = 1 + (RowCount > RowsInFirstByte ? (RowCount - RowsInFirstByte + 7) / 8 : 0);
 
 bool RowBit(const std::uint8_t* Header, std::size_t Row) {
