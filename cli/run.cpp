@@ -134,9 +134,10 @@ int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::o
             }
             WalkDrop(paths, options, convert, notices);
             paths.clear();
-            // The end of a pipeline has gone (Linux's SIGPIPE, where it is
-            // not ignored, ends the process before): nobody is left to read
-            // a report, and later PATHs are not touched, as on a file.
+            // The reader of standard output has gone: the pipeline is over,
+            // and the run ends quietly as SIGPIPE would end it (on Linux,
+            // where the signal is not ignored, it already has). Later PATHs
+            // are not touched.
             if (filter() == TFilterResult::PipeClosed)
                 return ExitFailed;
         }

@@ -13,5 +13,9 @@
 // file is told of but is no failure); 1 when any failed, a PATH named
 // nothing or a file that is not a .txt, or a folder could not be read; 2
 // for a wrong command line, told in two lines on Err, nothing on Out.
+// A PATH "-" converts standard input onto standard output; with one among
+// the PATHs, every report goes to Err. An output folder that cannot take
+// the outputs is a wrong command line, told before any file is touched; a
+// closed pipe after the filter ends the run at once, in silence, with 1.
 // The texts are in the user's language, save the conversions' own reports.
 int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);

@@ -417,9 +417,11 @@ std::intptr_t StandardHandle(bool Output) {
 }
 
 // A pipe whose reader has closed gives ERROR_NO_DATA ("the pipe is being
-// closed"); Wine gives ERROR_BROKEN_PIPE too.
+// closed") or ERROR_BROKEN_PIPE; Wine gives ERROR_PIPE_NOT_CONNECTED for a
+// Linux pipe whose reader has gone.
 bool IsBrokenPipe(const std::error_code& Error) {
-    return Error == WindowsError(ERROR_NO_DATA) || Error == WindowsError(ERROR_BROKEN_PIPE);
+    return Error == WindowsError(ERROR_NO_DATA) || Error == WindowsError(ERROR_BROKEN_PIPE) ||
+           Error == WindowsError(ERROR_PIPE_NOT_CONNECTED);
 }
 
 std::intptr_t OpenInputIn(const TFolder& Folder, const std::string& Name, TFileId& Id, std::uint64_t& Links) {
