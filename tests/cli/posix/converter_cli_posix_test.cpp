@@ -343,6 +343,14 @@ TEST_F(ConverterCliPosix, HeaderLongerThanMemoryIsReportedInWords) {
                   "tavimor-convert: メモリが足りないため、ファイル " + shown + " をコンバートできませんでした\n");
         EXPECT_EQ(ReadBytes(earlier), "earlier");
         EXPECT_EQ(NamesIn(folder), (std::set<std::string>{c.Stem + ".log", c.Stem + ".txt", "later.txt"}));
+
+        // The same header through the filter: its place is "-".
+        run = RunToolAs({"-", later}, std::nullopt, false, std::nullopt, SmallMemory, "", log);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->ExitCode, 1);
+        EXPECT_EQ(run->Out, "");
+        EXPECT_EQ(run->Err, "tavimor-convert: メモリが足りないため、ファイル - をコンバートできませんでした\n");
+        EXPECT_FALSE(Exists(folder + "/later.log"));
     }
 }
 
