@@ -40,9 +40,9 @@ struct TInputPath {
 
 // Converts the chat log at Input.Path into its ".log" sibling, or into
 // Options.OutputFolder when that is given: one line "name:message" per
-// entry of the selected channels. Shows exactly one
-// report on Box and returns 1 when the whole input was converted, 0 when a
-// report of failure was shown.
+// entry of the selected channels. Shows exactly one report on Box and
+// returns 1 when the whole input was converted, 0 when a report of failure
+// was shown.
 // The ".log" file is replaced whole or not at all: it is the earlier file
 // until the new one is complete (or cut short by an invalid entry), and it
 // stays the earlier file when the conversion fails or is killed. It is in

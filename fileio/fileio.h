@@ -105,10 +105,11 @@ private:
     bool Borrowed = false;
 };
 
-// The process's standard output, written as bytes exactly as given (on
-// Windows, no text mode and no console code page in between, whether it
-// is a console, a pipe or a file). Nothing is replaced: what is written is
-// gone, so a failure is told through LastError alone.
+// The process's standard output, written as bytes exactly as given, to a
+// pipe, a file or a terminal (on Windows through WriteFile, with no C
+// runtime's text mode between; a console shows the bytes in its own code
+// page). Nothing is replaced: what is written is gone, so a failure is
+// told through LastError alone.
 class TStandardOutput {
 public:
     TStandardOutput();
