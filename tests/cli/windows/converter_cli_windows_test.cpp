@@ -122,6 +122,51 @@ TEST_F(ConverterCliOnWindows, KilledMidwayLeavesTheEarlierLog) {
 
 // A path whose folders run far past MAX_PATH is walked, converted and
 // reported whole.
+// The filter's reader goes away, on a pipe Windows itself made: the run
+// ends at once, with 1 and nothing said, and a later PATH is not touched.
+TEST_F(ConverterCliOnWindows, ClosedPipeEndsTheFilterQuietly) {
+    std::string manyEntries;
+    for (int i = 0; i < 20000; ++i)
+        manyEntries += OneEntryLog;
+    const std::string input = Dir.File("input", manyEntries);
+    const std::string later = Dir.File("later.txt", OneEntryLog);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE reader = nullptr;
+    HANDLE writer = nullptr;
+    ASSERT_TRUE(::CreatePipe(&reader, &writer, &inherit, 0));
+    ::CloseHandle(reader);
+    HANDLE in = ::CreateFileW(Long(input).c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0, nullptr);
+    const std::string errPath = Dir / "err";
+    HANDLE err = ::CreateFileW(Long(errPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0,
+                               nullptr);
+    wchar_t self[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring program(self, length);
+    program = program.substr(0, program.find_last_of(L'\\') + 1) + L"tavimor-convert.exe";
+    std::wstring line = L"\"" + program + L"\" - \"" + Long(later) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = writer;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    const bool started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                          nullptr, &startup, &process);
+    ::CloseHandle(in);
+    ::CloseHandle(writer);
+    ::CloseHandle(err);
+    ASSERT_TRUE(started);
+    ::CloseHandle(process.hThread);
+    ASSERT_EQ(::WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hProcess);
+    EXPECT_EQ(code, 1u);
+    EXPECT_EQ(ReadBytes(errPath), "");
+    EXPECT_FALSE(Exists(Dir / "later.log"));
+}
+
 TEST_F(ConverterCliOnWindows, PathsLongerThanMaxPath) {
     const std::string segment(150, 'd');
     const std::string folder = Dir.Folder(segment + "/" + segment + "/" + segment);
