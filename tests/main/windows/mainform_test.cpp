@@ -148,20 +148,30 @@ TEST_F(WinMainForm, ScrollBarsOnlyWhenSmaller) {
     EXPECT_EQ(Rect.top, Top);
 }
 
+// The options with the window's four switches so; the rest as by default.
+ConversionOptions Switches(bool PartyAndPublic, bool PartyOnly, bool PublicOnly, bool ExceptPlSay) {
+    ConversionOptions Options;
+    Options.PartyAndPublic = PartyAndPublic;
+    Options.PartyOnly = PartyOnly;
+    Options.PublicOnly = PublicOnly;
+    Options.ExceptPlSay = ExceptPlSay;
+    return Options;
+}
+
 TEST_F(WinMainForm, OptionsFollowClicks) {
     struct TCase {
         std::vector<std::string> Clicks;
         ConversionOptions Expected;
     };
     const TCase Cases[] = {
-        {{}, {true, false, false, false}},
-        {{"PartyOnly"}, {false, true, false, false}},
-        {{"PartyOnly", "PartyOnly"}, {false, true, false, false}},
-        {{"PublicOnly", "PartyAndPublic"}, {true, false, false, false}},
-        {{"ExceptPlSay"}, {true, false, false, true}},
-        {{"ExceptPlSay", "ExceptPlSay", "ExceptPlSay"}, {true, false, false, true}},
-        {{"ExceptPlSay", "ExceptPlSay"}, {true, false, false, false}},
-        {{"PublicOnly", "ExceptPlSay", "PartyOnly"}, {false, true, false, true}},
+        {{}, Switches(true, false, false, false)},
+        {{"PartyOnly"}, Switches(false, true, false, false)},
+        {{"PartyOnly", "PartyOnly"}, Switches(false, true, false, false)},
+        {{"PublicOnly", "PartyAndPublic"}, Switches(true, false, false, false)},
+        {{"ExceptPlSay"}, Switches(true, false, false, true)},
+        {{"ExceptPlSay", "ExceptPlSay", "ExceptPlSay"}, Switches(true, false, false, true)},
+        {{"ExceptPlSay", "ExceptPlSay"}, Switches(true, false, false, false)},
+        {{"PublicOnly", "ExceptPlSay", "PartyOnly"}, Switches(false, true, false, true)},
     };
     for (const TCase& Case : Cases) {
         TearDown();
