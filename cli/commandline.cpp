@@ -17,26 +17,6 @@ struct THelpLine {
     const char* Help;
 };
 
-// The columns a terminal gives Text: two for the wide characters of East
-// Asian scripts and the full-width forms, one for the rest.
-std::size_t Columns(std::string_view Text) {
-    std::size_t columns = 0;
-    for (std::size_t i = 0; i < Text.size();) {
-        const auto lead = static_cast<unsigned char>(Text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t codePoint = length == 1 ? lead : static_cast<char32_t>(lead & (0x3Fu >> (length - 1)));
-        for (std::size_t k = 1; k < length && i + k < Text.size(); ++k)
-            codePoint = (codePoint << 6) | static_cast<char32_t>(static_cast<unsigned char>(Text[i + k]) & 0x3Fu);
-        const bool wide = (codePoint >= 0x2E80 && codePoint <= 0xA4CF) ||
-                          (codePoint >= 0xAC00 && codePoint <= 0xD7A3) ||
-                          (codePoint >= 0xF900 && codePoint <= 0xFAFF) ||
-                          (codePoint >= 0xFF00 && codePoint <= 0xFF60) || (codePoint >= 0xFFE0 && codePoint <= 0xFFE6);
-        columns += wide ? 2 : 1;
-        i += length;
-    }
-    return columns;
-}
-
 // The usage: Lead, then the words filled into lines of the help's width,
 // those after the first line lined up under the first word.
 std::string UsageLines(const std::string& Lead, const std::vector<std::string>& Words) {
@@ -69,6 +49,24 @@ std::string ShownOption(const std::string& Arg) {
 }
 
 }  // namespace
+
+std::size_t Columns(std::string_view Text) {
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < Text.size();) {
+        const auto lead = static_cast<unsigned char>(Text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t codePoint = length == 1 ? lead : static_cast<char32_t>(lead & (0x3Fu >> (length - 1)));
+        for (std::size_t k = 1; k < length && i + k < Text.size(); ++k)
+            codePoint = (codePoint << 6) | static_cast<char32_t>(static_cast<unsigned char>(Text[i + k]) & 0x3Fu);
+        const bool wide = (codePoint >= 0x2E80 && codePoint <= 0xA4CF) ||
+                          (codePoint >= 0xAC00 && codePoint <= 0xD7A3) ||
+                          (codePoint >= 0xF900 && codePoint <= 0xFAFF) ||
+                          (codePoint >= 0xFF00 && codePoint <= 0xFF60) || (codePoint >= 0xFFE0 && codePoint <= 0xFFE6);
+        columns += wide ? 2 : 1;
+        i += length;
+    }
+    return columns;
+}
 
 std::string HelpText() {
     std::vector<std::string> words;

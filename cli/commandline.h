@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversionoptions.h"
@@ -33,3 +35,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Args);
 // and a line for each option made from the table of options, with the
 // command line's own flags after them.
 std::string HelpText();
+
+// The columns a terminal gives Text (UTF-8): two for the wide characters of
+// East Asian scripts and the full-width forms, one for the rest. The help
+// is laid out by it.
+std::size_t Columns(std::string_view Text);

@@ -115,26 +115,6 @@ TEST_F(ConverterCliLanguage, EveryAnswerInWordsOfTheUsersLanguage) {
     }
 }
 
-// The columns a terminal gives Line: two for the wide characters of East
-// Asian scripts and the full-width forms, one for the rest.
-std::size_t Columns(const std::string& Line) {
-    std::size_t columns = 0;
-    for (std::size_t i = 0; i < Line.size();) {
-        const auto lead = static_cast<unsigned char>(Line[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t codePoint = length == 1 ? lead : static_cast<char32_t>(lead & (0x3Fu >> (length - 1)));
-        for (std::size_t k = 1; k < length && i + k < Line.size(); ++k)
-            codePoint = (codePoint << 6) | static_cast<char32_t>(static_cast<unsigned char>(Line[i + k]) & 0x3Fu);
-        const bool wide = (codePoint >= 0x2E80 && codePoint <= 0xA4CF) ||
-                          (codePoint >= 0xAC00 && codePoint <= 0xD7A3) ||
-                          (codePoint >= 0xF900 && codePoint <= 0xFAFF) ||
-                          (codePoint >= 0xFF00 && codePoint <= 0xFF60) || (codePoint >= 0xFFE0 && codePoint <= 0xFFE6);
-        columns += wide ? 2 : 1;
-        i += length;
-    }
-    return columns;
-}
-
 // The help, on standard output alone, in either language: the usage and
 // a line for every option of the table and every flag of the command
 // line's own, each translated, fitting a terminal of 80 columns.
