@@ -14,23 +14,10 @@
 
 #include "application.h"
 #include "mainform.h"
+#include "shownform.h"
 #include "widepath.h"
 
 namespace {
-
-void Pump() {
-    MSG Message;
-    while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&Message);
-        DispatchMessageW(&Message);
-    }
-}
-
-std::wstring Text(HWND Window) {
-    std::wstring Wide(static_cast<std::size_t>(GetWindowTextLengthW(Window)) + 1, L'\0');
-    Wide.resize(static_cast<std::size_t>(GetWindowTextW(Window, Wide.data(), static_cast<int>(Wide.size()))));
-    return Wide;
-}
 
 // The rectangle of Window in its parent's client area.
 RECT InParent(HWND Window) {
@@ -50,18 +37,8 @@ bool Contains(const RECT& Outer, const RECT& Inner) {
            Inner.bottom <= Outer.bottom;
 }
 
-class WinFormFonts : public testing::Test {
+class WinFormFonts : public TShownForm {
 protected:
-    void SetUp() override {
-        Form = std::make_unique<TMainForm>();
-        ShowWindow(Form->Handle(), SW_SHOWNORMAL);
-        Pump();
-    }
-    void TearDown() override {
-        Form.reset();
-        Pump();
-    }
-
     std::array<TControl*, ControlCount> Controls() const {
         std::array<TControl*, ControlCount> Made{};
         for (std::size_t Row = 0; Row < ControlCount; ++Row)
@@ -75,7 +52,7 @@ protected:
     // the gap that follows it.
     RECT CaptionBox(const TControl& Control) const {
         const HWND Window = Control.Handle();
-        const std::wstring Caption = Text(Window);
+        const std::wstring Caption = WideText(Window);
         HDC Dc = GetDC(Window);
         HGDIOBJ Old = SelectObject(Dc, reinterpret_cast<HFONT>(SendMessageW(Window, WM_GETFONT, 0, 0)));
         RECT Line{0, 0, 0, 0};
@@ -89,8 +66,6 @@ protected:
         const int Top = At.top + (Label ? 0 : ((At.bottom - At.top) - Line.bottom) / 2);
         return {Left, Top, Left + Line.right, Top + Line.bottom};
     }
-
-    std::unique_ptr<TMainForm> Form;
 };
 
 // The face behind the controls' font is the one that fonts-wine.sh showed

@@ -18,6 +18,7 @@
 #include "mainform.h"
 #include "outofmemory.h"
 #include "scratchfolder.h"
+#include "shownform.h"
 #include "widepath.h"
 
 // Last: its names must not shadow those of the helpers above.
@@ -26,10 +27,8 @@
 namespace {
 
 std::string Text(HWND Window) {
-    std::wstring Wide(static_cast<std::size_t>(GetWindowTextLengthW(Window)) + 1, L'\0');
-    Wide.resize(static_cast<std::size_t>(GetWindowTextW(Window, Wide.data(), static_cast<int>(Wide.size()))));
     std::string Utf8;
-    ToUtf8(Wide, Utf8);
+    ToUtf8(WideText(Window), Utf8);
     return Utf8;
 }
 
@@ -43,30 +42,9 @@ std::string ClassOf(HWND Window) {
 
 LONG_PTR StyleOf(HWND Window) { return GetWindowLongPtrW(Window, GWL_STYLE); }
 
-// Lets the window handle what is queued for it.
-void Pump() {
-    MSG Message;
-    while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&Message);
-        DispatchMessageW(&Message);
-    }
-}
-
-class WinMainForm : public testing::Test {
+class WinMainForm : public TShownForm {
 protected:
-    void SetUp() override {
-        Form = std::make_unique<TMainForm>();
-        ShowWindow(Form->Handle(), SW_SHOWNORMAL);
-        Pump();
-    }
-    void TearDown() override {
-        Form.reset();
-        Pump();
-    }
-
     HWND Handle(const char* Name) const { return Form->Control(Name).Handle(); }
-
-    std::unique_ptr<TMainForm> Form;
 };
 
 // Every control as its row in the design says, at 96 DPI.
