@@ -1,31 +1,24 @@
-// The conversion loop: one pass over the bytes of the log, block by block.
+// The conversion loop: one way through the bytes of a log.
 //
-// A line that is no header of a selected channel is passed over where it
-// lies in the input block, never copied. A message goes from the input block
-// to the output buffer, its CRs left out on the way. Only a header is held,
-// from its first selected tag on, and only when it does not lie whole in
-// one block or holds a CR before its end: memory stays the fixed buffers
-// plus the longest such header, however long the messages and other lines.
+// The log is read into a buffer a block at a time, and each block is marked
+// once, 64 bytes at a time: a bit for each LF and each "<". The same pass
+// drops every CR that stands before no LF, so that a line's content is its
+// bytes up to its LF, less a CR right before it. The walk goes from LF bit
+// to LF bit and judges each line where it lies. The unfinished line at the
+// end of a block moves to the start of the buffer, before the next block.
 //
-// Most lines are shorter than MarkSpan bytes and lie whole in the block with
-// no CR but the one before their LF; they take the fast way. The block is
-// marked a part at a time, a bit for each line end (LF or CR) and each "<",
-// MarkSpan bytes at a time without a branch; a line's end and its tags are
-// then read off one window of marks, and a short message goes out with its
-// name in one piece. Every other line (one that runs past the end of the
-// block, holds a CR within, or is long) takes the streamed way, which
-// carries what it has seen of the line across blocks and reads its bytes as
-// if every CR were gone. The two ways find bytes differently but judge them
-// by the same rules, those of logrules.h.
+// A line longer than a block is not held: its name or its message goes to
+// the output as it passes. What may yet turn out not to belong there (what
+// follows the latest "(" of a name, a name that a party tag further on
+// replaces, the name of what may be a player's remark) is taken back from
+// the output, so memory stays the fixed buffers whatever the lines.
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <span>
-#include <string>
-#include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "bytescan.h"
 #include "convertfile.h"
@@ -33,105 +26,12 @@
 
 namespace {
 
-// Bytes covered by one word of marks, a bit each: the fast way's window.
-constexpr auto MarkSpan = static_cast<std::size_t>(MarkRun);
-// Words of marks made at once: 8 KiB of the block, whose bytes are then
-// still in the first-level cache as its lines are read off the marks.
-constexpr std::size_t MarkedWords = 128;
-// Copy widths: a short piece of a message, and a short name, go as this
-// many bytes at once, the bytes after them overwritten by what follows.
-constexpr std::size_t ShortCopy = 32;
-constexpr std::size_t NameCopy = 16;
-// The longest name the fast way writes in one piece with its message;
-// bounds what it asks of the output buffer.
-constexpr std::size_t FastNameLimit = 256;
-
-// The bytes of a line from a "<" on, CRs left out, gathered by the streamed
-// way until they are enough to tell whether a tag begins there.
-class TTagWindow {
-public:
-    bool Empty() const { return Size == 0; }
-    bool Full() const { return Size == Bytes.size(); }
-    void Push(char Byte) { Bytes[Size++] = Byte; }
-    std::string_view View() const { return {Bytes.data(), Size}; }
-    // Drops the "<" at the start and whatever follows up to the next one,
-    // where the next tag may begin.
-    void PassFirst() {
-        const char* const next = FindFirstOfPlain<TagOpen>(Bytes.data() + 1, Bytes.data() + Size);
-        Size = static_cast<std::size_t>(Bytes.data() + Size - next);
-        std::memmove(Bytes.data(), next, Size);
-    }
-    void Clear() { Size = 0; }
-
-private:
-    std::array<char, TagWindow> Bytes{};
-    std::size_t Size = 0;
-};
-
-class TEntryConverter {
-public:
-    TEntryConverter(TTextInput& AInput, TTextOutput& AOutput, const ConversionOptions& Options)
-        : Input(AInput),
-          Output(AOutput),
-          Header(Options.PartySelected(), Options.PublicSelected()),
-          ExceptPlSay(Options.ExceptPlSay),
-          BlockStart(AInput.BlockBegin()),
-          Next(AInput.BlockBegin()),
-          End(AInput.BlockEnd()) {}
-    ~TEntryConverter() { Input.Advance(Next); }
-    TEntryConverter(const TEntryConverter&) = delete;
-    TEntryConverter& operator=(const TEntryConverter&) = delete;
-
-    void Run();
-
-private:
-    enum class TLine { Header, Other, Ended };
-
-    // The line ends (LF or CR) and the "<" among the MarkSpan bytes from a
-    // place in the block, a bit per byte; none past the block's end.
-    struct TMarks {
-        std::uint64_t Ends;
-        std::uint64_t Tags;
-    };
-    TMarks MarksAt(const char* From);
-    void MarkFrom(const char* From);
-    void CopyOut(const char* From, const char* To);
-    bool NextHeader();
-    TLine StreamedLine();
-    bool ShortMessage();
-    void Message();
-    int PeekContentByte();
-    void CopyRestOfLine();
-    void SkipRestOfLine();
-    char* PutName(char* Out);
-    void BeginEntry();
-    bool Refill();
-
-    TTextInput& Input;
-    TTextOutput& Output;
-    const THeaderRule Header;
-    const bool ExceptPlSay;
-    // The input's current block, and its unread bytes from Next on.
-    const char* BlockStart;
-    const char* Next;
-    const char* End;
-    // Where the line ends and the "<" stand among the MarkedBytes bytes
-    // of the block from MarksBase on, a bit per byte, MarkSpan to a word;
-    // the word after the last is zero.
-    const char* MarksBase = BlockStart;
-    std::size_t MarkedBytes = 0;
-    std::array<std::uint64_t, MarkedWords + 1> EndMarks{};
-    std::array<std::uint64_t, MarkedWords + 1> TagMarks{};
-    // The name of the entry being converted: in the input block while
-    // NameInBlock, otherwise in Held.
-    std::string_view Name;
-    bool NameInBlock = false;
-    // A header taken the streamed way, from its tag on.
-    std::string Held;
-    // The number the next output line takes; a 64-bit count cannot wrap on
-    // any log.
-    std::int64_t Line = 1;
-};
+// The marks of the 64 bytes from byte At of the block on: two shifts, as
+// one of 64 places would be undefined.
+inline std::uint64_t Window(const std::uint64_t* Marks, std::size_t At) {
+    const std::size_t word = At / MarkRun, bit = At % MarkRun;
+    return (Marks[word] >> bit) | (Marks[word + 1] << 1 << (MarkRun - 1 - bit));
+}
 
 // What each byte of the log comes to:
 //
@@ -146,376 +46,402 @@ private:
 //   9th after the "<"     a header                    begins the name field (empty
 //                                                     where the line ends first)
 //   last "("              the name field              ends the name
-//   any                   the line after a header     the message, taken whole,
-//                                                     never read for tags
+//   any                   the line after a header     the message, never read for tags
 //   "(" or 0x81 0x69      first of a message          with ExceptPlSay: entry dropped
 //   LF or end of input    first of a message          with ExceptPlSay: invalid entry
 //   end of input          in a line read for a header the line is no header
 //   end of input          in a message                ends it as a line break would
 //   any other             anywhere                    passes unchanged
+
+// A short name and a short message go out as this many bytes at once, the
+// bytes after them overwritten by what follows; the input's slack makes
+// them readable wherever they start.
+constexpr std::size_t NameCopy = 32;
+constexpr std::size_t MessageCopy = 64;
+static_assert(NameCopy <= TTextInput::Slack && MessageCopy <= TTextInput::Slack);
+
+using TTake = THeaderRule::TTake;
+
+class TEntryConverter {
+public:
+    TEntryConverter(TTextInput& AInput, TTextOutput& AOutput, const ConversionOptions& Options)
+        : Input(AInput),
+          Output(AOutput),
+          Rule(Options.PartySelected(), Options.PublicSelected()),
+          ExceptPlSay(Options.ExceptPlSay),
+          LongLine(AInput.BlockSize()),
+          Lf((2 * LongLine + 2 * TTextInput::Slack) / MarkRun + 2),
+          Lt(Lf.size()) {}
+    void Run();
+
+private:
+    // What the line from Line on is: read for a header, or the message of
+    // one; for a line longer than a block, a header being read (Long), a
+    // message going out as it comes (Copy) or a remark passed over (Skip).
+    enum class TMode { Seek, Message, Long, Copy, Skip };
+    enum class TVerdict { Keep, Drop, Unknown };
+
+    void Mark();
+    void Walk();
+    void LineEnds(const char* To);
+    const char* Seek(const char* From, const char* Limit, const char* To, TTake& Take, bool& PublicTake) const;
+    TVerdict Judge(const char* To, bool Whole);
+    void Entry(const char* To);
+    void PutName(bool Held);
+    void TakeBack();
+    const char* ReadLong(const char* To, bool Whole);
+    const char* Carry();
+
+    TTextInput& Input;
+    TTextOutput& Output;
+    const THeaderRule Rule;
+    const bool ExceptPlSay;
+    const std::size_t LongLine;  // the longest line judged where it lies
+    // The block's content is [Begin, End); a CR at its very end waits, up
+    // to Tail, for the byte after it.
+    char* Begin = nullptr;
+    char* End = nullptr;
+    char* Tail = nullptr;
+    // Where the LFs and "<" stand in the block, 64 bytes to a word.
+    std::vector<std::uint64_t> Lf;
+    std::vector<std::uint64_t> Lt;
+    const char* Line = nullptr;
+    TMode Mode = TMode::Seek;
+    // The header of the message, and the name in it; or NameOut once they
+    // went out, from EntryMark on.
+    const char* HeaderStart = nullptr;
+    const char* NameFrom = nullptr;
+    const char* NameTo = nullptr;
+    bool NameOut = false;
+    std::uint64_t EntryMark = 0;
+    // A long header: the tag taken; the bytes before Scanned read for tags
+    // and their name field written, after FieldSkip bytes more; its latest
+    // "(" written at ParenMark.
+    TTake Taken = TTake::No;
+    bool PublicTaken = false;
+    const char* Scanned = nullptr;
+    std::size_t FieldSkip = 0;
+    bool Paren = false;
+    std::uint64_t ParenMark = 0;
+    std::int64_t Count = 1;  // the number the next output line takes
+};
+
 void TEntryConverter::Run() {
-    // After a failed write nothing more can reach the output: reading on
-    // would only delay the report.
-    while (!Output.Failed()) {
-        if (!NextHeader())
-            return;
-        if (!ShortMessage())
-            Message();
-    }
-}
-
-// The fast way for the usual message: shorter than MarkSpan bytes, in the
-// block with its line break, no CR but the one before its LF, after a
-// header in the block. The entry goes to the output in one piece, name,
-// ":", message and CR LF, each copied as whole vectors. False, with nothing
-// read or written, for any other message.
-bool TEntryConverter::ShortMessage() {
-    const char* const message = Next;
-    if (!NameInBlock || Name.size() > FastNameLimit)
-        return false;
-    const std::uint64_t ends = MarksAt(message).Ends;
-    if (ends == 0)
-        return false;
-    const auto size = static_cast<std::size_t>(std::countr_zero(ends));
-    const char* const lf = LineBreakAt(message + size, End);
-    if (lf == nullptr)
-        return false;
-    if (ExceptPlSay) {
-        // The streamed way reports the empty message.
-        if (size == 0)
-            return false;
-        if (IsPlayerRemark(static_cast<unsigned char>(message[0]),
-                           size > 1 ? static_cast<unsigned char>(message[1]) : LineBreak)) {
-            Next = lf + 1;
-            NameInBlock = false;
-            return true;
-        }
-    }
-    // Room for the longest copies below: the name and its copy width, ":",
-    // the message as MarkSpan bytes, CR LF.
-    const std::span<char> room = Output.Free(Name.size() + NameCopy + sizeof NameSeparator + MarkSpan +
-                                             OutputLineBreak.size());
-    char* out = PutName(room.data());
-    if (static_cast<std::size_t>(End - message) >= MarkSpan)
-        std::memcpy(out, message, MarkSpan);
-    else
-        std::memcpy(out, message, size);
-    out += size;
-    std::memcpy(out, OutputLineBreak.data(), OutputLineBreak.size());
-    Output.Filled(out + OutputLineBreak.size());
-    ++Line;
-    Next = lf + 1;
-    return true;
-}
-
-// Takes the next block. A name that lies in the old one is copied first:
-// it is written only once its message has decided to keep it.
-bool TEntryConverter::Refill() {
-    if (NameInBlock) {
-        Held.assign(Name);
-        Name = Held;
-        NameInBlock = false;
-    }
-    Input.Advance(End);
-    if (!Input.Refill()) {
-        Next = End = Input.BlockEnd();
-        // A failed read is not the end of the log.
-        if (Input.Failed())
-            throw TReadFailure{Input.Error()};
-        return false;
-    }
-    BlockStart = Next = Input.BlockBegin();
-    End = Input.BlockEnd();
-    MarksBase = BlockStart;
-    MarkedBytes = 0;
-    return true;
-}
-
-// Marks up to MarkedWords words of the block from From on. Each byte of the
-// block is looked at about once, MarkSpan at a time without a branch; lines
-// are then found by a shift and a bit search, mostly within one word.
-void TEntryConverter::MarkFrom(const char* From) {
-    MarksBase = From;
-    MarkedBytes = std::min(static_cast<std::size_t>(End - From), MarkedWords * MarkSpan);
-    std::size_t word = 0;
-    std::size_t at = 0;
-    for (; MarkedBytes - at >= MarkSpan; at += MarkSpan, ++word) {
-        const std::uint64_t ends = MarksInWhole64<LineBreak, DroppedByte>(From + at);
-        const std::uint64_t tags = MarksInWhole64<TagOpen>(From + at);
-        EndMarks[word] = ends;
-        TagMarks[word] = tags;
-    }
-    if (at != MarkedBytes) {
-        EndMarks[word] = MarksIn64<LineBreak, DroppedByte>(From + at, From + MarkedBytes);
-        TagMarks[word] = MarksIn64<TagOpen>(From + at, From + MarkedBytes);
-        ++word;
-    }
-    EndMarks[word] = TagMarks[word] = 0;
-}
-
-inline TEntryConverter::TMarks TEntryConverter::MarksAt(const char* From) {
-    if (From == End)
-        return {0, 0};
-    auto offset = static_cast<std::size_t>(From - MarksBase);
-    // Marked anew where the window runs past the marked bytes and on in the
-    // block.
-    if (offset + MarkSpan > MarkedBytes && MarksBase + MarkedBytes != End) {
-        MarkFrom(From);
-        offset = 0;
-    }
-    const std::size_t word = offset / MarkSpan;
-    const unsigned bit = offset % MarkSpan;
-    // The bits of this word from bit on, then those of the next word; two
-    // shifts, as one of MarkSpan places would be undefined when bit is 0.
-    return {(EndMarks[word] >> bit) | (EndMarks[word + 1] << 1 << (MarkSpan - 1 - bit)),
-            (TagMarks[word] >> bit) | (TagMarks[word + 1] << 1 << (MarkSpan - 1 - bit))};
-}
-
-// Writes the bytes of [From, To), which lie in the block.
-inline void TEntryConverter::CopyOut(const char* From, const char* To) {
-    const auto size = static_cast<std::size_t>(To - From);
-    if (size <= ShortCopy && static_cast<std::size_t>(End - From) >= ShortCopy) {
-        const std::span<char> room = Output.Free(ShortCopy);
-        std::memcpy(room.data(), From, ShortCopy);
-        Output.Filled(room.data() + size);
-    } else {
-        Output.WriteVerbatim(From, size);
-    }
-}
-
-// Reads lines up to and including the next header of a selected channel,
-// and sets Name. False when the input ends first.
-bool TEntryConverter::NextHeader() {
-    NameInBlock = false;
     for (;;) {
-        const char* p = Next;
-        // The fast way, line after line within the block, for lines shorter
-        // than MarkSpan bytes with no CR but the one before their LF.
-        while (p != End) {
-            const char* const line = p;
-            const TMarks marks = MarksAt(line);
-            if (marks.Ends == 0)
-                break;
-            const int endAt = std::countr_zero(marks.Ends);
-            const char* const contentEnd = line + endAt;
-            const char* const lf = LineBreakAt(contentEnd, End);
-            if (lf == nullptr)
-                break;
-            p = lf + 1;
-            // A tag holds no line end, so one that starts before the line's
-            // end lies in the line.
-            const char* tag = nullptr;
-            const char* publicTag = nullptr;
-            for (std::uint64_t at = marks.Tags & ((std::uint64_t{1} << endAt) - 1); at != 0; at &= at - 1) {
-                const char* const candidate = line + std::countr_zero(at);
-                const auto take = Header.Take(TagAt({candidate, static_cast<std::size_t>(contentEnd - candidate)}),
-                                              publicTag != nullptr);
-                if (take == THeaderRule::TTake::ForGood) {
-                    tag = candidate;
-                    break;
-                }
-                if (take == THeaderRule::TTake::ForNow)
-                    publicTag = candidate;
-            }
-            if (tag == nullptr)
-                tag = publicTag;
-            if (tag != nullptr) {
-                Name = NameIn(NameField({tag, static_cast<std::size_t>(contentEnd - tag)}), BlockStart);
-                NameInBlock = true;
-                Next = p;
-                return true;
-            }
+        const char* const keep = Carry();
+        const bool more = Input.Refill(keep, Tail);
+        char* const begin = Input.BlockBegin();
+        const auto move = [&](const char*& At) { At = begin + (At - keep); };
+        move(Line);
+        if (Mode == TMode::Message && !NameOut) {
+            move(HeaderStart);
+            move(NameFrom);
+            move(NameTo);
         }
-        // The line that stopped the fast way, if any, is read the streamed
-        // way: a long one, one that runs past the block, one with a CR within.
-        Next = p;
-        if (p == End) {
-            if (!Refill())
-                return false;
+        if (Mode == TMode::Long)
+            move(Scanned);
+        Begin = begin;
+        Tail = End = begin + (Input.BlockEnd() - begin);
+        if (!more)
+            break;
+        Mark();
+        Walk();
+        // After a failed write nothing more can reach the output.
+        if (Output.Failed())
+            return;
+    }
+    if (Input.Failed())
+        throw TReadFailure{Input.Error()};
+    // The last line, ended by the end of the input, its CR with it.
+    if (End != Line && End[-1] == DroppedByte)
+        --End;
+    if (Mode == TMode::Message || Mode == TMode::Copy)
+        LineEnds(End);
+    else if (Mode == TMode::Long && Taken != TTake::No)
+        TakeBack();
+}
+
+// Marks the block. A CR that stands before no LF is rare: where one turns
+// up, the rest of the block is gone through a byte at a time once.
+void TEntryConverter::Mark() {
+    End -= End != Begin && End[-1] == DroppedByte;
+    for (char* at = Begin; at < End; at += MarkRun) {
+        const auto [lf, cr, lt] = MarksOf<LineBreak, DroppedByte, TagOpen>(at);
+        const auto size = static_cast<std::size_t>(End - at);
+        const std::uint64_t in = size < MarkRun ? (std::uint64_t{1} << size) - 1 : ~std::uint64_t{0};
+        if ((cr & ~((lf >> 1) | (std::uint64_t{at[MarkRun] == LineBreak} << (MarkRun - 1))) & in) != 0) {
+            char* to = at;
+            for (const char* from = at; from != Tail; ++from)
+                if (*from != DroppedByte || from + 1 == Tail || from[1] == LineBreak)
+                    *to++ = *from;
+            Tail = End = to;
+            End -= End != Begin && End[-1] == DroppedByte;
+            at -= MarkRun;
             continue;
         }
-        switch (StreamedLine()) {
-        case TLine::Header:
-            return true;
-        case TLine::Ended:
-            return false;
-        case TLine::Other:
+        const auto word = static_cast<std::size_t>(at - Begin) / MarkRun;
+        Lf[word] = lf & in;
+        Lt[word] = lt & in;
+    }
+    // Two words of none past the end, for the windows that reach there.
+    const auto words = (static_cast<std::size_t>(End - Begin) + MarkRun - 1) / MarkRun;
+    Lf[words] = Lt[words] = Lf[words + 1] = Lt[words + 1] = 0;
+}
+
+// Every line that ends in the block, from Line on. What the loop reads
+// most is held in locals: every byte written to the output could, for all
+// the compiler knows, have changed a member.
+void TEntryConverter::Walk() {
+    const char* const begin = Begin;
+    const char* const end = End;
+    const std::uint64_t* const lfs = Lf.data();
+    const char* line = Line;
+    TMode mode = Mode;
+    for (;;) {
+        // Nearly every line ends within 64 bytes: one window of marks finds
+        // its LF, and the branch that looks further is foreseen.
+        const auto at = static_cast<std::size_t>(line - begin);
+        const std::uint64_t ends = Window(lfs, at);
+        const char* lf = line + std::countr_zero(ends);
+        if (ends == 0) {
+            std::size_t word = at / MarkRun + 1;
+            while (begin + word * MarkRun < end && lfs[word] == 0)
+                ++word;
+            if (begin + word * MarkRun >= end)
+                break;
+            lf = begin + word * MarkRun + std::countr_zero(lfs[word]);
+        }
+        const char* const to = lf != line && lf[-1] == DroppedByte ? lf - 1 : lf;
+        if (mode == TMode::Seek) {
+            bool publicTaken = false;
+            TTake taken = TTake::No;
+            if (const char* const tag = Seek(line, to, to, taken, publicTaken)) {
+                HeaderStart = line;
+                NameFrom = std::min(tag + NameFieldOffset, to);
+                // A short name's "(" from the 64 bytes before the line's end
+                // at one look, without a loop to foresee.
+                const auto field = static_cast<std::size_t>(to - NameFrom);
+                const std::uint64_t parens = field < MarkRun && to - begin >= std::ptrdiff_t(MarkRun)
+                                                 ? std::get<0>(MarksOf<NameEnd>(to - MarkRun)) >> (MarkRun - field)
+                                                 : 0;
+                NameTo = parens != 0 ? NameFrom + (std::bit_width(parens) - 1) : NameEndIn(NameFrom, to);
+                mode = TMode::Message;
+                // Its message, most often whole within the next 64 bytes,
+                // at once: which kind of line comes next is then no guess.
+                const std::uint64_t next = Window(lfs, static_cast<std::size_t>(lf + 1 - begin));
+                if (next != 0) {
+                    Line = lf + 1;
+                    lf = Line + std::countr_zero(next);
+                    Entry(lf != Line && lf[-1] == DroppedByte ? lf - 1 : lf);
+                    mode = TMode::Seek;
+                }
+            }
+        } else if (mode == TMode::Message) {
+            Line = line;
+            Entry(to);
+            mode = TMode::Seek;
+        } else {
+            Line = line;
+            Mode = mode;
+            LineEnds(to);
+            mode = Mode;
+        }
+        line = lf + 1;
+    }
+    Line = line;
+    Mode = mode;
+}
+
+// The line from Line on has ended at To, its content's end.
+void TEntryConverter::LineEnds(const char* To) {
+    if (Mode == TMode::Message) {
+        Entry(To);
+        return;
+    }
+    if (Mode == TMode::Long) {
+        ReadLong(To, true);
+        return;
+    }
+    if (Mode == TMode::Copy) {
+        Output.WriteVerbatim(Line, static_cast<std::size_t>(To - Line));
+        Output.WriteVerbatim(OutputLineBreak);
+        ++Count;
+        NameOut = false;
+    }
+    Mode = TMode::Seek;
+}
+
+// Offers the tags in [From, Limit) of a line whose content ends at To, in
+// their order, until one is taken for good; the last one taken, or null.
+inline const char* TEntryConverter::Seek(const char* From, const char* Limit, const char* To, TTake& Take,
+                                         bool& PublicTake) const {
+    const char* tag = nullptr;
+    for (; From < Limit && Take != TTake::ForGood; From += MarkRun) {
+        std::uint64_t tags = Window(Lt.data(), static_cast<std::size_t>(From - Begin));
+        if (static_cast<std::size_t>(Limit - From) < MarkRun)
+            tags &= (std::uint64_t{1} << (Limit - From)) - 1;
+        for (; tags != 0 && Take != TTake::ForGood; tags &= tags - 1) {
+            const char* const candidate = From + std::countr_zero(tags);
+            const TTake take = Rule.Take(TagAt(candidate, To), PublicTake);
+            if (take != TTake::No) {
+                tag = candidate;
+                Take = take;
+                PublicTake = PublicTake || take == TTake::ForNow;
+            }
+        }
+    }
+    return tag;
+}
+
+// Whether the entry whose message runs from Line to To (all of it when
+// Whole) is kept, dropped as a player's remark, or not known yet. An empty
+// message is an invalid entry where remarks are dropped.
+inline TEntryConverter::TVerdict TEntryConverter::Judge(const char* To, bool Whole) {
+    const auto size = static_cast<std::size_t>(To - Line);
+    if (!ExceptPlSay)
+        return TVerdict::Keep;
+    if (size == 0 && Whole) {
+        if (NameOut)
+            TakeBack();
+        throw TInvalidEntry{Count};
+    }
+    const auto first = static_cast<unsigned char>(size > 0 ? Line[0] : 0);
+    if (!Whole && (size == 0 || (size == 1 && first == FullWidthParenLead)))
+        return TVerdict::Unknown;
+    const auto second = static_cast<unsigned char>(size > 1 ? Line[1] : LineBreak);
+    return IsPlayerRemark(first, second) ? TVerdict::Drop : TVerdict::Keep;
+}
+
+// A whole message: its entry goes out, in one piece where it is short.
+inline void TEntryConverter::Entry(const char* To) {
+    Mode = TMode::Seek;
+    if (Judge(To, true) == TVerdict::Drop) {
+        if (NameOut)
+            TakeBack();
+        return;
+    }
+    ++Count;
+    const auto message = static_cast<std::size_t>(To - Line);
+    const auto name = static_cast<std::size_t>(NameTo - NameFrom);
+    if (!NameOut && name <= NameCopy && message <= MessageCopy) {
+        char* out = Output.Free(NameCopy + MessageCopy + 3).data();
+        std::memcpy(out, NameFrom, NameCopy);
+        out += name;
+        *out++ = NameSeparator;
+        std::memcpy(out, Line, MessageCopy);
+        out += message;
+        std::memcpy(out, OutputLineBreak.data(), OutputLineBreak.size());
+        Output.Filled(out + OutputLineBreak.size());
+        return;
+    }
+    PutName(false);
+    Output.WriteVerbatim(Line, message);
+    Output.WriteVerbatim(OutputLineBreak);
+    NameOut = false;
+}
+
+// Writes the name and ":" unless they are out, taking them back for now
+// where Held, or ends their hold where not.
+void TEntryConverter::PutName(bool Held) {
+    if (!NameOut) {
+        EntryMark = Output.Size();
+        if (Held)
+            Output.Hold();
+        Output.WriteVerbatim(NameFrom, static_cast<std::size_t>(NameTo - NameFrom));
+        Output.WriteVerbatim(&NameSeparator, 1);
+        NameOut = true;
+    } else if (!Held) {
+        Output.Release();
+    }
+}
+
+// Takes the entry begun at EntryMark back from the output.
+void TEntryConverter::TakeBack() {
+    Output.CutBack(EntryMark);
+    Output.Release();
+    NameOut = false;
+}
+
+// Reads the long header from Line to To, where it ends if Whole; returns
+// how far it was read, the rest to be read again with the bytes after it.
+const char* TEntryConverter::ReadLong(const char* To, bool Whole) {
+    const char* const limit = Whole ? To : std::max(Scanned, To - (TagWindow - 1));
+    const bool wasTaken = Taken != TTake::No;
+    if (const char* const tag = Seek(Scanned, limit, To, Taken, PublicTaken)) {
+        // A party tag after a public one: the name written so far goes.
+        if (wasTaken) {
+            Output.CutBack(EntryMark);
+        } else {
+            EntryMark = Output.Size();
+            Output.Hold();
+        }
+        Paren = false;
+        Scanned = tag;
+        FieldSkip = NameFieldOffset;
+    }
+    if (Taken != TTake::No) {
+        const char* const from = Scanned + std::min(FieldSkip, static_cast<std::size_t>(limit - Scanned));
+        FieldSkip -= static_cast<std::size_t>(from - Scanned);
+        const char* const paren = NameEndIn(from, limit);
+        Output.WriteVerbatim(from, static_cast<std::size_t>(paren - from));
+        if (paren != limit) {
+            Paren = true;
+            ParenMark = Output.Size();
+            Output.WriteVerbatim(paren, static_cast<std::size_t>(limit - paren));
+        }
+    }
+    Scanned = limit;
+    if (Whole) {
+        Mode = Taken == TTake::No ? TMode::Seek : TMode::Message;
+        if (Taken != TTake::No && Paren)
+            Output.CutBack(ParenMark);
+        if (Taken != TTake::No)
+            Output.WriteVerbatim(&NameSeparator, 1);
+        NameOut = Taken != TTake::No;
+    }
+    return limit;
+}
+
+// What of the block to keep for the next: the unfinished line, and while
+// its message is still to be judged, its header. What is longer than a
+// block goes its own way, and only what that still needs is kept.
+const char* TEntryConverter::Carry() {
+    switch (Mode) {
+    case TMode::Seek:
+        if (static_cast<std::size_t>(End - Line) <= LongLine)
+            return Line;
+        Mode = TMode::Long;
+        Taken = TTake::No;
+        PublicTaken = false;
+        Scanned = Line;
+        [[fallthrough]];
+    case TMode::Long:
+        return Line = ReadLong(End, false);
+    case TMode::Message:
+        switch (Judge(End, false)) {
+        case TVerdict::Unknown:
+            if (!NameOut && static_cast<std::size_t>(End - HeaderStart) <= LongLine)
+                return HeaderStart;
+            PutName(true);
+            return Line;
+        case TVerdict::Drop:
+            if (NameOut)
+                TakeBack();
+            Mode = TMode::Skip;
+            return Line = End;
+        case TVerdict::Keep:
+            PutName(false);
+            Mode = TMode::Copy;
             break;
         }
+        [[fallthrough]];
+    case TMode::Copy:
+        Output.WriteVerbatim(Line, static_cast<std::size_t>(End - Line));
+        [[fallthrough]];
+    case TMode::Skip:
+        break;
     }
-}
-
-// Reads one line from Next, across as many blocks as it takes, and tells
-// whether it was a header of a selected channel (Name is then set, in
-// Held). Runs of bytes that cannot start a tag are passed over or, once a
-// tag is taken, appended to Held whole; from a "<" on the bytes, CRs left
-// out, gather in a window until it tells whether a tag begins there, so
-// that a tag split by a CR or by the end of a block is still found. A line
-// that the input ends before its LF is no header.
-TEntryConverter::TLine TEntryConverter::StreamedLine() {
-    Held.clear();
-    bool taken = false;
-    bool publicTaken = false;
-    bool seeking = Header.Seeking(publicTaken);
-    TTagWindow window;
-    // Judges the tag, if any, that the window begins with, and passes it.
-    const auto judge = [&] {
-        const THeaderRule::TTake take = Header.Take(TagAt(window.View()), publicTaken);
-        if (take != THeaderRule::TTake::No) {
-            Held.assign(window.View());
-            taken = true;
-            publicTaken = publicTaken || take == THeaderRule::TTake::ForNow;
-            seeking = take == THeaderRule::TTake::ForNow && Header.Seeking(publicTaken);
-        }
-        if (seeking)
-            window.PassFirst();
-        else
-            window.Clear();
-    };
-    for (;;) {
-        const char* p = Next;
-        while (p != End) {
-            if (window.Empty()) {
-                const char* const stop = seeking ? FindFirstOf<TagOpen, DroppedByte, LineBreak>(p, End)
-                                                 : FindFirstOf<DroppedByte, LineBreak>(p, End);
-                if (taken)
-                    Held.append(p, stop);
-                p = stop;
-                if (p == End)
-                    break;
-            }
-            const char c = *p++;
-            if (c == LineBreak) {
-                // What the window holds runs to the line's end.
-                while (!window.Empty())
-                    judge();
-                Next = p;
-                if (!taken)
-                    return TLine::Other;
-                Name = NameIn(NameField(Held), Held.data());
-                return TLine::Header;
-            }
-            if (c == DroppedByte)
-                continue;
-            if (taken)
-                Held.push_back(c);
-            window.Push(c);
-            if (window.Full())
-                judge();
-        }
-        Next = End;
-        if (!Refill())
-            return TLine::Ended;
-    }
-}
-
-// The first byte of the line's content from Next on, CRs passed over and
-// consumed, the byte itself not; LF for an empty rest of line, NoByte at the
-// end of the input.
-int TEntryConverter::PeekContentByte() {
-    for (;;) {
-        while (Next != End && *Next == DroppedByte)
-            ++Next;
-        if (Next != End)
-            return static_cast<unsigned char>(*Next);
-        if (!Refill())
-            return NoByte;
-    }
-}
-
-// Copies the name and ":" to Out, which has room for the name, NameCopy
-// bytes more and ":"; returns where they end. A short name in the block is
-// copied as NameCopy bytes at once, the bytes after it overwritten by what
-// follows.
-inline char* TEntryConverter::PutName(char* Out) {
-    if (NameInBlock && Name.size() <= NameCopy && static_cast<std::size_t>(End - Name.data()) >= NameCopy)
-        std::memcpy(Out, Name.data(), NameCopy);
-    else
-        std::memcpy(Out, Name.data(), Name.size());
-    Out += Name.size();
-    *Out++ = NameSeparator;
-    NameInBlock = false;
-    return Out;
-}
-
-// Writes the name and ":".
-void TEntryConverter::BeginEntry() {
-    if (Name.size() <= FastNameLimit) {
-        const std::span<char> room = Output.Free(Name.size() + NameCopy + sizeof NameSeparator);
-        Output.Filled(PutName(room.data()));
-    } else {
-        Output.WriteVerbatim(Name);
-        Output.WriteVerbatim(&NameSeparator, 1);
-        NameInBlock = false;
-    }
-}
-
-// The line after a header is its message, whatever it holds; at the end of
-// the input it is empty or the unterminated last line.
-void TEntryConverter::Message() {
-    if (ExceptPlSay) {
-        // The first byte or two decide, before anything is written.
-        const int first = PeekContentByte();
-        if (first == NoByte || first == LineBreak)
-            throw TInvalidEntry{Line};
-        ++Next;
-        if (IsPlayerRemark(static_cast<unsigned char>(first), PeekContentByte())) {
-            SkipRestOfLine();
-            return;
-        }
-        BeginEntry();
-        const char firstByte = static_cast<char>(first);
-        Output.WriteVerbatim(&firstByte, 1);
-    } else {
-        BeginEntry();
-    }
-    CopyRestOfLine();
-    ++Line;
-}
-
-// Copies the message from Next to the end of its line, CRs left out, and
-// ends the output line.
-void TEntryConverter::CopyRestOfLine() {
-    for (;;) {
-        const char* p = Next;
-        while (p != End) {
-            const std::uint64_t ends = MarksAt(p).Ends;
-            if (ends == 0) {
-                // No line end in the window.
-                const char* const to = static_cast<std::size_t>(End - p) > MarkSpan ? p + MarkSpan : End;
-                CopyOut(p, to);
-                p = to;
-                continue;
-            }
-            const char* const hit = p + std::countr_zero(ends);
-            CopyOut(p, hit);
-            if (const char* const lf = LineBreakAt(hit, End)) {
-                Output.WriteVerbatim(OutputLineBreak);
-                Next = lf + 1;
-                return;
-            }
-            // A CR within the line, or at the block's end: dropped.
-            p = hit + 1;
-        }
-        Next = End;
-        if (!Refill()) {
-            Output.WriteVerbatim(OutputLineBreak);
-            return;
-        }
-    }
-}
-
-void TEntryConverter::SkipRestOfLine() {
-    for (;;) {
-        const char* const lf = FindFirstOf<LineBreak>(Next, End);
-        if (lf != End) {
-            Next = lf + 1;
-            return;
-        }
-        Next = End;
-        if (!Refill())
-            return;
-    }
+    return Line = End;
 }
 
 }  // namespace

@@ -6,26 +6,25 @@
 
 // ---- input -----------------------------------------------------------------
 
+// Room for a kept run and a block read after it.
+static std::size_t Capacity(std::size_t BlockSize) { return 2 * BlockSize + TTextInput::Slack; }
+
 TTextInput TTextInput::FromFile(TInputFile AFile, std::size_t ABlockSize) {
     TTextInput input;
     input.Open = AFile.IsOpen();
     input.File = std::move(AFile);
-    input.BlockSize = std::max<std::size_t>(ABlockSize, 1);
+    input.Size = std::max<std::size_t>(ABlockSize, 1);
     if (input.Open)
-        input.Buffer = std::make_unique_for_overwrite<char[]>(input.BlockSize);
+        input.Buffer = std::make_unique_for_overwrite<char[]>(Capacity(input.Size) + Slack);
     return input;
 }
 
 TTextInput TTextInput::FromMemory(std::string_view Bytes, std::size_t ABlockSize) {
     TTextInput input;
     input.Open = true;
-    input.BlockSize = ABlockSize;
-    if (ABlockSize == 0) {
-        input.Next = Bytes.data();
-        input.End = Bytes.data() + Bytes.size();
-    } else {
-        input.Unread = Bytes;
-    }
+    input.InMemory = true;
+    input.Size = std::max<std::size_t>(ABlockSize == 0 ? Bytes.size() : ABlockSize, 1);
+    input.Unread = Bytes;
     return input;
 }
 
@@ -34,29 +33,32 @@ void TTextInput::Close() {
     Open = false;
 }
 
-bool TTextInput::Refill() {
-    Next = End;
-    if (!AtEof && !Unread.empty()) {
-        const std::size_t size = std::min(BlockSize, Unread.size());
-        Buffer = std::make_unique_for_overwrite<char[]>(size);
-        std::memcpy(Buffer.get(), Unread.data(), size);
-        Unread.remove_prefix(size);
-        Next = Buffer.get();
-        End = Next + size;
-        return true;
-    }
-    if (AtEof || !File.IsOpen()) {
-        AtEof = true;
-        return false;
-    }
-    std::ptrdiff_t got = File.Read(Buffer.get(), BlockSize, ReadError);
-    if (got <= 0) {
-        AtEof = true;
-        return false;
+bool TTextInput::Refill(const char* Keep, const char* KeepEnd) {
+    const auto kept = static_cast<std::size_t>(KeepEnd - Keep);
+    std::size_t got = 0;
+    if (InMemory) {
+        got = AtEof ? 0 : std::min(Size, Unread.size());
+        auto fresh = std::make_unique_for_overwrite<char[]>(kept + got + Slack);
+        if (kept > 0)
+            std::memcpy(fresh.get(), Keep, kept);
+        if (got > 0)
+            std::memcpy(fresh.get() + kept, Unread.data(), got);
+        Unread.remove_prefix(got);
+        Buffer = std::move(fresh);
+    } else if (Buffer) {
+        if (kept > 0)
+            std::memmove(Buffer.get(), Keep, kept);
+        if (!AtEof && File.IsOpen())
+            got = static_cast<std::size_t>(std::max<std::ptrdiff_t>(
+                File.Read(Buffer.get() + kept, Capacity(Size) - kept, ReadError), 0));
     }
     Next = Buffer.get();
-    End = Next + got;
-    return true;
+    End = Next + kept + got;
+    // The slack reads the same on every run.
+    if (Next != nullptr)
+        std::memset(End, 0, Slack);
+    AtEof = AtEof || got == 0;
+    return got > 0;
 }
 
 // Byte rules of the input, applied as lines are cut from the block:
@@ -112,6 +114,7 @@ TTextOutput TTextOutput::ToStandardOutput() {
 }
 
 void TTextOutput::Flush() {
+    Flushed += Used;
     if (Memory != nullptr)
         Memory->append(Buffer.get(), Used);
     else if (Standard)

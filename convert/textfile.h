@@ -21,20 +21,24 @@ class TTextInput {
 public:
     TTextInput() = default;  // not open
     // Reads from File (closed when it could not be opened: a folder, a FIFO,
-    // a device), in blocks of BlockSize bytes (tests make them tiny to put
-    // block ends everywhere).
+    // a device), BlockSize bytes at a time or a little more (tests make them
+    // tiny to put block ends everywhere).
     static TTextInput FromFile(TInputFile File, std::size_t BlockSize = DefaultBlockSize);
     // Reads Bytes, which must outlive the stream: all in one block when
-    // BlockSize is 0, otherwise copied a block of BlockSize bytes at a time
-    // into a buffer of the stream's own that each Refill replaces, so that a
-    // reader that still points into an earlier block is caught.
+    // BlockSize is 0, otherwise BlockSize bytes a block. Each Refill copies
+    // into a new buffer of the stream's own, so that a reader that still
+    // points into an earlier block is caught.
     static TTextInput FromMemory(std::string_view Bytes, std::size_t BlockSize = 0);
 
     // Large blocks keep the number of system calls per megabyte small; memory
-    // use stays fixed whatever the size of the file. They stay below malloc's
-    // mmap threshold (128 KiB), so that the buffers freed after one file of a
-    // drop are reused for the next instead of being mapped and faulted in anew.
-    static constexpr std::size_t DefaultBlockSize = 64 * 1024;
+    // use stays fixed whatever the size of the file. The buffer, two blocks
+    // and a little more, stays below malloc's mmap threshold (128 KiB), so
+    // that the one freed after one file of a drop is reused for the next
+    // instead of being mapped and faulted in anew.
+    static constexpr std::size_t DefaultBlockSize = 48 * 1024;
+    // Bytes past BlockEnd() that may be read, whatever they hold: a reader
+    // may load whole words and vectors from any byte of the block.
+    static constexpr std::size_t Slack = 64;
 
     TTextInput(TTextInput&& Other) noexcept = default;
     TTextInput& operator=(TTextInput&& Other) noexcept = default;
@@ -55,26 +59,35 @@ public:
 
     // The input a block at a time, for readers that work on the bytes where
     // they lie: [BlockBegin(), BlockEnd()) are the bytes not read yet of the
-    // current block, exactly as in the file, CRs included.
+    // current block, exactly as in the file, CRs included. A reader may
+    // change them in place.
+    char* BlockBegin() { return Next; }
     const char* BlockBegin() const { return Next; }
     const char* BlockEnd() const { return End; }
     // Marks the bytes before To (within the current block) as read.
-    void Advance(const char* To) { Next = To; }
+    void Advance(const char* To) { Next += To - Next; }
+    std::size_t BlockSize() const { return Size; }
     // Replaces the current block, whatever is left of it, with the next one;
     // pointers into the old block are no longer valid. Returns false, with
     // Eof set, at the end of the input or when the read failed.
-    bool Refill();
+    bool Refill() { return Refill(End, End); }
+    // The same, keeping [Keep, KeepEnd) of the current block, no more than
+    // BlockSize() + Slack bytes: they move to the start of the new block,
+    // before the bytes read. At the end of the input the block is the kept
+    // bytes alone.
+    bool Refill(const char* Keep, const char* KeepEnd);
 
 private:
     TInputFile File;
     bool Open = false;
     bool AtEof = false;
+    bool InMemory = false;
     std::error_code ReadError;
-    std::size_t BlockSize = DefaultBlockSize;
+    std::size_t Size = DefaultBlockSize;
     std::unique_ptr<char[]> Buffer;
-    const char* Next = nullptr;
-    const char* End = nullptr;
-    // What a memory stream read in blocks has not handed out yet.
+    char* Next = nullptr;
+    char* End = nullptr;
+    // What a memory stream has not handed out yet.
     std::string_view Unread;
 };
 
@@ -137,6 +150,19 @@ public:
         return {Buffer.get() + Used, BlockSize - Used};
     }
     void Filled(const char* To) { Used = static_cast<std::size_t>(To - Buffer.get()); }
+    // TEMPORARY until the real cut-back lands.
+    std::uint64_t Size() const { return Flushed + Used; }
+    void Hold() {}
+    void Release() {}
+    void CutBack(std::uint64_t To) {
+        if (To >= Flushed) {
+            Used = static_cast<std::size_t>(To - Flushed);
+        } else if (Memory != nullptr) {
+            Memory->resize(Memory->size() - static_cast<std::size_t>(Flushed - To));
+            Flushed = To;
+            Used = 0;
+        }
+    }
     // Writes what is buffered and puts the file in place of the old one.
     // Returns !Failed(); on failure the old file stays as it was.
     bool Close();
@@ -159,4 +185,5 @@ private:
     std::optional<TStandardOutput> Standard;
     std::unique_ptr<char[]> Buffer;
     std::size_t Used = 0;
+    std::uint64_t Flushed = 0;
 };

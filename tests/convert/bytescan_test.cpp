@@ -7,62 +7,31 @@
 
 namespace {
 
-// Runs of every length at every offset within a buffer of bytes that are
-// mostly not searched for, so that the sixteen- and sixty-four-byte steps,
-// their ends and the plain loop after them all meet every case.
-class TByteScan : public testing::Test {
-protected:
-    void SetUp() override {
-        std::mt19937 random(17);
-        const std::string alphabet = std::string("abc(<\r\n\x81\x69", 9) + std::string(1, '\0');
-        Bytes.resize(300);
-        for (char& byte : Bytes)
-            byte = random() % 8 == 0 ? alphabet[random() % alphabet.size()] : 'x';
-    }
-    template <class TCheck>
-    void ForEveryRun(TCheck Check) {
-        const char* const data = Bytes.data();
-        for (std::size_t from = 0; from < 80; ++from)
-            for (std::size_t to = from; to <= Bytes.size(); ++to)
-                Check(data + from, data + to);
-    }
-    std::string Bytes;
-};
-
-TEST_F(TByteScan, FindFirstOfAgreesWithThePlainLoop) {
-    ForEveryRun([](const char* From, const char* To) {
-        ASSERT_EQ((FindFirstOf<'<', '\r', '\n'>(From, To)), (FindFirstOfPlain<'<', '\r', '\n'>(From, To)));
-        ASSERT_EQ((FindFirstOf<'\n'>(From, To)), (FindFirstOfPlain<'\n'>(From, To)));
-        ASSERT_EQ((FindFirstOf<'\0'>(From, To)), (FindFirstOfPlain<'\0'>(From, To)));
-    });
-}
-
-TEST_F(TByteScan, FindLastFindsTheLastOne) {
-    const char* const floor = Bytes.data();
-    ForEveryRun([floor](const char* From, const char* To) {
-        const char* expected = nullptr;
-        for (const char* p = From; p != To; ++p)
-            if (*p == '(')
-                expected = p;
-        ASSERT_EQ(FindLast<'('>(floor, From, To), expected);
-        ASSERT_EQ(FindLast<'('>(From, From, To), expected);
-    });
-}
-
-TEST_F(TByteScan, MarksIn64MarkEachByteOfTheRun) {
-    ForEveryRun([](const char* From, const char* To) {
-        std::uint64_t expectedEnds = 0, expectedNul = 0;
-        for (std::size_t i = 0; i < 64 && From + i < To; ++i) {
-            expectedEnds |= std::uint64_t{From[i] == '\n' || From[i] == '\r'} << i;
-            expectedNul |= std::uint64_t{From[i] == '\0'} << i;
+// Every run of 64 bytes at every offset of a buffer of bytes that are
+// mostly not looked for, against a byte-by-byte reading of the same bytes,
+// so that each sixteen-byte comparison and its place in the word is met.
+TEST(MarksOf, MarkEachWantedByteOfTheRun) {
+    std::mt19937 random(17);
+    const std::string alphabet = std::string("abc(<\r\n\x81\x69", 9) + std::string(1, '\0');
+    std::string bytes(300, 'x');
+    for (char& byte : bytes)
+        byte = random() % 4 == 0 ? alphabet[random() % alphabet.size()] : 'x';
+    for (std::size_t from = 0; from + MarkRun <= bytes.size(); ++from) {
+        const auto [lf, cr, lt] = MarksOf<'\n', '\r', '<'>(bytes.data() + from);
+        const auto [nul] = MarksOf<'\0'>(bytes.data() + from);
+        std::uint64_t expected[4] = {};
+        for (std::size_t i = 0; i < MarkRun; ++i) {
+            const char byte = bytes[from + i];
+            expected[0] |= std::uint64_t{byte == '\n'} << i;
+            expected[1] |= std::uint64_t{byte == '\r'} << i;
+            expected[2] |= std::uint64_t{byte == '<'} << i;
+            expected[3] |= std::uint64_t{byte == '\0'} << i;
         }
-        ASSERT_EQ((MarksIn64<'\n', '\r'>(From, To)), expectedEnds);
-        ASSERT_EQ(MarksIn64<'\0'>(From, To), expectedNul);
-        if (To - From >= 64) {
-            ASSERT_EQ((MarksInWhole64<'\n', '\r'>(From)), expectedEnds);
-            ASSERT_EQ(MarksInWhole64<'\0'>(From), expectedNul);
-        }
-    });
+        ASSERT_EQ(lf, expected[0]) << from;
+        ASSERT_EQ(cr, expected[1]) << from;
+        ASSERT_EQ(lt, expected[2]) << from;
+        ASSERT_EQ(nul, expected[3]) << from;
+    }
 }
 
 }  // namespace

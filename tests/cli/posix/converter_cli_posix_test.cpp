@@ -265,8 +265,8 @@ void WriteRepeated(std::ofstream& Out, const std::string& Piece, std::size_t Siz
 }
 
 // A message line and a line without a tag of 256 MiB each convert exactly
-// in 64 MiB of address space: only the header is held, never the
-// message, and a line that is no header is passed over, not kept.
+// in 64 MiB of address space: a message goes out as it comes, and a line
+// that is no header is passed over, not kept.
 TEST_F(ConverterCliPosix, GiantLinesConvertInLittleMemory) {
 #if TAVIMOR_SANITIZE
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
@@ -301,56 +301,61 @@ TEST_F(ConverterCliPosix, GiantLinesConvertInLittleMemory) {
     EXPECT_TRUE(run->Out == ReadBytes(Dir / "giant.log")) << "the filter's output differs from the log's";
 }
 
-// A header line too long for the memory at hand: the run ends with the
-// reason in words and the file's name, on one line however the name is
-// spelt, and the earlier log stays.
-TEST_F(ConverterCliPosix, HeaderLongerThanMemoryIsReportedInWords) {
+// Header lines of 256 MiB convert exactly in 64 MiB of address space, from a
+// file and through the filter: the name goes out as it passes, and what
+// turns out not to be part of it is taken back. The shapes: a name that
+// ends at a "(" near the line's end; a first "(" early with no other
+// after it; a name without any "("; a public tag that a party tag 256 MiB
+// further on replaces; and a giant name whose message is a player's remark.
+TEST_F(ConverterCliPosix, GiantHeadersConvertInLittleMemory) {
 #if TAVIMOR_SANITIZE
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
+    // CRs, tags that are never whole and Japanese text, but no "(".
+    const std::string piece = "<Par ty> <Publi\rc \x82\xa2 z\r";
     struct TCase {
-        std::string Folder;
-        std::string Stem;   // of the log's name, which ends in ".txt"
-        bool Quoted;        // whether the line quotes the path: 'FOLDER/...
-        std::string Shown;  // ... and how it goes on after the folder
+        const char* Name;
+        std::string Before;  // the header up to the giant part
+        std::string After;   // the rest of the log after it
+        bool GiantInName;    // whether the giant part is the name
+        std::string Tail;    // what the output holds after it, or all of it
     };
     const TCase cases[] = {
-        {"plain", "header", false, "/header.txt"},
-        {"line-break", "head\ner", true, "/head'$'\\n''er.txt'"},
+        {"name ending at a late (", "[10:00] <Party>  ", "(1)\r\nmsg\r\n", true, ":msg\r\n"},
+        {"early ( and no other", "[10:00] <Party>  A(", "\r\nmsg\r\n", false, "A:msg\r\n"},
+        {"name without (", "[10:00] <Party>  ", "\r\nmsg\r\n", true, ":msg\r\n"},
+        {"public tag replaced by a late party tag", "[10:00] <Public> P", " <Party>  B(2)\r\nmsg\r\n", false,
+         "B:msg\r\n"},
+        {"giant name of a remark", "[10:00] <Party>  ", "(1)\r\n(afk)\r\n", false, ""},
     };
+    const std::string last = "[10:02] <Public> Last(2)\r\nend\r\n";
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Shown);
-        const std::string folder = Dir.Folder(c.Folder);
-        const std::string log = folder + "/" + c.Stem + ".txt";
+        SCOPED_TRACE(c.Name);
+        const std::string log = Dir / "giant.txt";
+        std::string kept;
         {
             std::ofstream out(log, std::ios::binary);
-            out << "<Party>  ";
+            out << c.Before;
+            WriteRepeated(out, piece, GiantLine, &kept);
+            out << c.After << last;
         }
-        // A name field of NUL bytes, as a hole in the file: nothing to write.
-        fs::resize_file(log, GiantLine);
-        {
-            std::ofstream out(log, std::ios::binary | std::ios::app);
-            out << "(1)\r\nmessage\r\n";
-        }
-        const std::string later = Dir.File(c.Folder + "/later.txt", ChatLog);
-        const std::string earlier = Dir.File(c.Folder + "/" + c.Stem + ".log", "earlier");
-        const std::string shown = (c.Quoted ? "'" : "") + folder + c.Shown;
-        std::optional<TToolRun> run = RunToolAs({log, later}, std::nullopt, false, std::nullopt, SmallMemory);
+        const std::size_t crs = GiantLine / (1 << 20) * ((1 << 20) - kept.size());
+        const auto holds = [&](const std::string& Path) {
+            return c.GiantInName ? HoldsRepeated(Path, "", kept, GiantLine - crs, c.Tail + "Last:end\r\n")
+                                 : HoldsRepeated(Path, c.Tail + "Last:end\r\n", "", 0, "");
+        };
+        std::optional<TToolRun> run =
+            RunToolAs({"--except-pl-say", log}, std::nullopt, false, std::nullopt, SmallMemory);
         ASSERT_TRUE(run);
-        EXPECT_EQ(run->ExitCode, 1);
-        EXPECT_EQ(run->Out, "");
-        EXPECT_EQ(run->Err,
-                  "tavimor-convert: メモリが足りないため、ファイル " + shown + " をコンバートできませんでした\n");
-        EXPECT_EQ(ReadBytes(earlier), "earlier");
-        EXPECT_EQ(NamesIn(folder), (std::set<std::string>{c.Stem + ".log", c.Stem + ".txt", "later.txt"}));
+        EXPECT_EQ(run->ExitCode, 0) << run->Err;
+        EXPECT_EQ(run->Out, log + Done);
+        EXPECT_TRUE(holds(Dir / "giant.log"));
 
-        // The same header through the filter: its place is "-".
-        run = RunToolAs({"-", later}, std::nullopt, false, std::nullopt, SmallMemory, "", log);
+        run = RunToolAs({"--except-pl-say", "-"}, std::nullopt, false, std::nullopt, SmallMemory, "", log);
         ASSERT_TRUE(run);
-        EXPECT_EQ(run->ExitCode, 1);
-        EXPECT_EQ(run->Out, "");
-        EXPECT_EQ(run->Err, "tavimor-convert: メモリが足りないため、ファイル - をコンバートできませんでした\n");
-        EXPECT_FALSE(Exists(folder + "/later.log"));
+        EXPECT_EQ(run->ExitCode, 0) << run->Err;
+        EXPECT_EQ(run->Err, "-" + Done);
+        EXPECT_TRUE(run->Out == ReadBytes(Dir / "giant.log")) << "the filter's output differs from the log's";
     }
 }
 
