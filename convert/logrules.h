@@ -3,24 +3,17 @@
 // The rules of a chat log, each stated once. Every function sees the bytes
 // of a line with its CRs already left out.
 
-#include <array>
-#include <bit>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <string_view>
 
-// CR: dropped wherever it stands, as text mode reads a file.
-constexpr char DroppedByte = '\r';
-// LF: ends a line; it goes out as CR LF.
-constexpr char LineBreak = '\n';
+constexpr char DroppedByte = '\r';  // CR: dropped wherever it stands
+constexpr char LineBreak = '\n';    // LF: ends a line; it goes out as CR LF
 constexpr std::string_view OutputLineBreak = "\r\n";
-// Between the name and the message of an entry in the output.
-constexpr char NameSeparator = ':';
+constexpr char NameSeparator = ':';  // between the name and the message
 
 constexpr std::string_view PartyTag = "<Party>";
 constexpr std::string_view PublicTag = "<Public>";
-// The byte that opens either tag.
 constexpr char TagOpen = '<';
 static_assert(PartyTag[0] == TagOpen && PublicTag[0] == TagOpen);
 // Bytes from a "<" on that tell which tag, if any, begins there.
@@ -41,26 +34,13 @@ constexpr unsigned char FullWidthParenTrail = 0x69;
 
 enum class TTag { None, Party, Public };
 
-// The bytes of Tag as a word in memory order, zero past its end; and the
-// mask of its bytes. Constants, so that no word is built at run time.
-constexpr std::uint64_t WordOf(std::string_view Tag, bool Mask) {
-    std::array<unsigned char, TagWindow> bytes{};
-    for (std::size_t i = 0; i < Tag.size(); ++i)
-        bytes[i] = Mask ? 0xff : static_cast<unsigned char>(Tag[i]);
-    return std::bit_cast<std::uint64_t>(bytes);
-}
-
-// Which tag the line's bytes from a "<" at From on begin with; the line's
-// content ends at To. TagWindow bytes from From on must be readable.
+// Which tag the line's bytes from a "<" at From on begin with, the line's
+// content ending at To; TagWindow bytes from From on must be readable.
 inline TTag TagAt(const char* From, const char* To) {
-    constexpr std::uint64_t party = WordOf(PartyTag, false), partyMask = WordOf(PartyTag, true);
-    constexpr std::uint64_t publicWord = WordOf(PublicTag, false), publicMask = WordOf(PublicTag, true);
-    std::uint64_t word;
-    std::memcpy(&word, From, sizeof word);
-    const auto room = static_cast<std::size_t>(To - From);
-    const bool isParty = (word & partyMask) == party && room >= PartyTag.size();
-    const bool isPublic = (word & publicMask) == publicWord && room >= PublicTag.size();
-    return TTag(isParty * int(TTag::Party) + isPublic * int(TTag::Public));
+    const auto is = [&](std::string_view Tag) {
+        return std::memcmp(From, Tag.data(), Tag.size()) == 0 && static_cast<std::size_t>(To - From) >= Tag.size();
+    };
+    return is(PartyTag) ? TTag::Party : is(PublicTag) ? TTag::Public : TTag::None;
 }
 
 // Which tag makes a line a header: the first party tag wherever it stands

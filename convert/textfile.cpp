@@ -49,8 +49,8 @@ bool TTextInput::Refill(const char* Keep, const char* KeepEnd) {
         if (kept > 0)
             std::memmove(Buffer.get(), Keep, kept);
         if (!AtEof && File.IsOpen())
-            got = static_cast<std::size_t>(std::max<std::ptrdiff_t>(
-                File.Read(Buffer.get() + kept, Capacity(Size) - kept, ReadError), 0));
+            got = static_cast<std::size_t>(
+                std::max<std::ptrdiff_t>(File.Read(Buffer.get() + kept, Capacity(Size) - kept, ReadError), 0));
     }
     Next = Buffer.get();
     End = Next + kept + got;

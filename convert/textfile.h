@@ -35,7 +35,7 @@ public:
     // and a little more, stays below malloc's mmap threshold (128 KiB), so
     // that the one freed after one file of a drop is reused for the next
     // instead of being mapped and faulted in anew.
-    static constexpr std::size_t DefaultBlockSize = 48 * 1024;
+    static constexpr std::size_t DefaultBlockSize = 32 * 1024;
     // Bytes past BlockEnd() that may be read, whatever they hold: a reader
     // may load whole words and vectors from any byte of the block.
     static constexpr std::size_t Slack = 64;

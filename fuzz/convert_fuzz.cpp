@@ -11,9 +11,10 @@
 // Each log is converted twice, as one block and in blocks of that size, so
 // that block ends fall on every position relative to CR, LF, the tags and
 // "(", and whole short lines fit in one block as well as not. A third time
-// it follows a long line that changes nothing of the output, in one block:
-// the end of the part of the block that the converter marks first then
-// falls within the log's first bytes, where its last byte chooses.
+// it follows a line that changes nothing of the output, as long as the
+// log's last byte says, in blocks of a size between the tiny ones and the
+// usual: lines then both fit a block and run past it, and the 64-byte
+// words of marks fall differently on them.
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,8 +40,8 @@ bool RowBit(const std::uint8_t* Header, std::size_t Row) {
     return ((Header[1 + later / 8] >> (later % 8)) & 1) != 0;
 }
 
-// How much of a block the converter marks at once.
-constexpr std::size_t MarkedPart = 8 * 1024;
+// A block larger than most lines of a fuzzed log, and smaller than some.
+constexpr std::size_t MediumBlock = 96;
 
 struct TModelResult {
     std::string Output;
@@ -108,15 +109,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
     const TModelResult expected = Model(log, options);
     const std::size_t tinyBlock = TinyBlocks[Data[0] >> 4];
-    // A line that is no header, ending a few bytes before the end of the
-    // first marked part.
-    std::string behindALine(MarkedPart - 1 - Data[Size - 1], 'x');
+    // A line that is no header, of a length that the last byte chooses.
+    std::string behindALine(Data[Size - 1], 'x');
     behindALine += '\n';
     behindALine += log;
     const struct {
         std::string_view Log;
         std::size_t BlockSize;
-    } conversions[] = {{log, 0}, {log, tinyBlock}, {behindALine, 0}};
+    } conversions[] = {{log, 0}, {log, tinyBlock}, {behindALine, MediumBlock}};
     for (const auto& [convertedLog, blockSize] : conversions) {
         std::string converted;
         TTextInput input = TTextInput::FromMemory(convertedLog, blockSize);
