@@ -11,8 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "smalllog.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +19,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "smalllog.h"
 
 extern char** environ;
 
