@@ -150,11 +150,19 @@ test-reproducible: dist
 test-dist: dist test-reproducible
 	tests/dist/check-packages.sh dist $(CURDIR)/$(DIST_WINDOWS_BUILD)/wine
 
+# The benchmarks in a Release build: drop_bench (the cost per file as folders
+# grow), then convert_bench, whose summary of its three figures ends the
+# run. BASELINE=<commit> builds that commit's tavimor-convert in
+# $(BENCH_BUILD)/baseline and compares with it (as TAVIMOR_BENCH_BASELINE=
+# PATH does with a program built elsewhere).
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	$(BENCH_BUILD)/bench/convert_bench
 	@if [ -x $(BENCH_BUILD)/bench/drop_bench ]; then $(BENCH_BUILD)/bench/drop_bench; fi
+	@baseline=$${TAVIMOR_BENCH_BASELINE:-}; \
+	if [ -n "$(BASELINE)" ]; then baseline=$$(scripts/bench-baseline '$(BASELINE)' $(BENCH_BUILD)/baseline $(JOBS)) || exit 1; fi; \
+	echo "TAVIMOR_BENCH_BASELINE=$$baseline $(BENCH_BUILD)/bench/convert_bench"; \
+	TAVIMOR_BENCH_BASELINE=$$baseline $(BENCH_BUILD)/bench/convert_bench
 
 install: build
 	cmake --install $(BUILD)

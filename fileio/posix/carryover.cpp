@@ -44,6 +44,9 @@ bool HasNamed(const TAccess& Access) {
 // The old file, opened only to be looked at. A user may write a file that
 // they may not read; its ACL and attribute names are then read through a
 // path-only descriptor named in /proc.
+// Where the kernel keeps a file's access ACL.
+constexpr const char* AccessAclName = "system.posix_acl_access";
+
 class TSource {
 public:
     TSource(int Folder, const std::string& Name, const struct stat& Old) {
@@ -83,7 +86,18 @@ public:
     // Whether its metadata can be read at all.
     bool IsReadable() const { return Readable; }
 
-    acl_t AccessAcl() const { return PathOnly ? ::acl_get_file(Path.c_str(), ACL_TYPE_ACCESS) : ::acl_get_fd(Fd); }
+    // Nothing where the file has no access ACL of its own: its permission
+    // bits are then the whole story. Asked first with a look at the
+    // attribute's size, which is all the common case costs; libacl, which
+    // reads the ACL when there is one, would look the file up again to
+    // build one from the bits.
+    acl_t AccessAcl() const {
+        if (PathOnly)
+            return ::acl_get_file(Path.c_str(), ACL_TYPE_ACCESS);
+        if (::fgetxattr(Fd, AccessAclName, nullptr, 0) < 0 && (errno == ENODATA || errno == ENOTSUP))
+            return nullptr;
+        return ::acl_get_fd(Fd);
+    }
 
     // The names of its extended attributes, each ending in a zero byte;
     // false when they cannot be listed.
@@ -326,6 +340,11 @@ std::error_code TOldFile::CarryTo(int Fd) const {
     if (!Known)
         return {};
     const TKept kept = KeepOwnerAndGroup(Fd, Old);
+    // Setting an attribute takes the right to write the file, which the
+    // umask may have taken from the user's own; the access set below
+    // replaces these bits anyway.
+    if (!Attributes.empty())
+        (void)::fchmod(Fd, S_IRUSR | S_IWUSR);
     // The attributes before the access: the new file is still the
     // converting user's to write, whatever the old owner's rights were.
     // Only one that the user may not set at all (a security.* label for an
@@ -338,7 +357,9 @@ std::error_code TOldFile::CarryTo(int Fd) const {
         if (!privileged)
             return {errno, std::system_category()};
     }
-    if (SetAccess(Fd, NewAccess(Access, kept, Old.st_uid, Old.st_gid, ::geteuid())))
+    // Who converts matters only where the old owner is not kept.
+    const uid_t user = kept.Owner ? Old.st_uid : ::geteuid();
+    if (SetAccess(Fd, NewAccess(Access, kept, Old.st_uid, Old.st_gid, user)))
         return {};
     // A file system without ACLs: the permission bits are the whole story.
     // Where even they cannot be set, the new file stays the converting

@@ -3,11 +3,15 @@
 #include "fileio.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "carryover.h"
@@ -36,15 +40,20 @@ int LinuxOpenFolderPath(const char* Folder) { return ::open(Folder, O_PATH | O_D
 // privilege that an ordinary user may lack); without /proc the content
 // waits under a hidden name instead. Looking /proc up costs as much as the
 // rest of a small log's conversion, so the answer is kept, for this
-// process only: a child may see another /proc.
+// process only: a child may see another /proc, so a fork forgets it
+// (asking which process this is would cost a call per file too).
+std::atomic<int> UnnamedFilesNameable{-1};  // -1: not asked in this process
+
 bool LinuxCanNameUnnamedFiles() {
-    static pid_t askedBy = 0;
-    static bool can = false;
-    if (const pid_t self = ::getpid(); self != askedBy) {
-        can = ::access("/proc/self/fd", X_OK) == 0;
-        askedBy = self;
+    static const bool forgottenInChild = ::pthread_atfork(nullptr, nullptr, [] {
+                                             UnnamedFilesNameable.store(-1, std::memory_order_relaxed);
+                                         }) == 0;
+    int can = UnnamedFilesNameable.load(std::memory_order_relaxed);
+    if (can < 0 || !forgottenInChild) {
+        can = ::access("/proc/self/fd", X_OK) == 0 ? 1 : 0;
+        UnnamedFilesNameable.store(can, std::memory_order_relaxed);
     }
-    return can;
+    return can == 1;
 }
 
 // A file without a name in Folder, which vanishes with the process unless
@@ -62,39 +71,57 @@ bool LinuxLinkUnnamed(int Fd, int Folder, const std::string& Name) {
     return ::linkat(AT_FDCWD, self.c_str(), Folder, Name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// Whether the file system keeps the entries of Name in Folder (a file, or
-// "" for the folder itself) from being removed or replaced whatever the
+// What the entry Name in Folder (a file, or "" for the folder itself) is,
+// a link itself where it is one, as stat would tell (Info); and whether the
+// file system keeps it from being removed or replaced whatever the
 // permissions say: append-only or immutable (chattr +a, +i). A rename over
 // such a file, or out of such a folder, fails only once the whole log has
 // been converted, and a hidden file made in such a folder could never be
-// removed again. statx tells without opening anything, so a folder that
-// may not be listed is asked too; a file system that does not say (FUSE)
-// cannot be guarded against.
-bool LinuxKeepsEntries(int Folder, const char* Name) {
+// removed again. statx tells both in one call, without opening anything,
+// so a folder that may not be listed is asked too; a file system that
+// does not say (FUSE) cannot be guarded against. False, with errno set,
+// when the entry cannot be looked at.
+bool LinuxLook(int Folder, const char* Name, struct stat& Info, bool& KeepsEntries) {
     struct statx info {};
-    const int flags = AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC | (*Name == '\0' ? AT_EMPTY_PATH : 0);
-    return ::statx(Folder, Name, flags, 0, &info) == 0 &&
-           (info.stx_attributes & info.stx_attributes_mask & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) != 0;
+    const int flags = AT_SYMLINK_NOFOLLOW | (*Name == '\0' ? AT_EMPTY_PATH : 0);
+    if (::statx(Folder, Name, flags, STATX_BASIC_STATS, &info) != 0)
+        return false;
+    Info = {};
+    Info.st_dev = makedev(info.stx_dev_major, info.stx_dev_minor);
+    Info.st_ino = static_cast<ino_t>(info.stx_ino);
+    Info.st_mode = info.stx_mode;
+    Info.st_nlink = info.stx_nlink;
+    Info.st_uid = info.stx_uid;
+    Info.st_gid = info.stx_gid;
+    Info.st_rdev = makedev(info.stx_rdev_major, info.stx_rdev_minor);
+    Info.st_size = static_cast<off_t>(info.stx_size);
+    Info.st_blksize = static_cast<blksize_t>(info.stx_blksize);
+    Info.st_blocks = static_cast<blkcnt_t>(info.stx_blocks);
+    Info.st_atim = {info.stx_atime.tv_sec, info.stx_atime.tv_nsec};
+    Info.st_mtim = {info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec};
+    Info.st_ctim = {info.stx_ctime.tv_sec, info.stx_ctime.tv_nsec};
+    KeepsEntries = (info.stx_attributes & info.stx_attributes_mask & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) != 0;
+    return true;
 }
 
 // ---- POSIX -------------------------------------------------------------------
 
-// Why Folder, or the file Name in it that would be replaced, keeps its
-// entries (see LinuxKeepsEntries); no error when neither does.
-std::error_code WhyEntriesAreKept(int Folder, const std::string& Name, bool Replaces) {
-    if (LinuxKeepsEntries(Folder, "") || (Replaces && LinuxKeepsEntries(Folder, Name.c_str())))
-        return ErrnoError(EPERM);
-    return {};
-}
-
 // Why the entry Name in Folder may not be replaced by this process, or no
 // error. Told before anything is read or written, so that a file that
 // cannot be replaced costs no conversion. Old receives what the entry is
-// now.
-std::error_code WhyNotReplaceable(int Folder, const std::string& Name, bool& Exists, struct stat& Old) {
-    Exists = ::fstatat(Folder, Name.c_str(), &Old, AT_SYMLINK_NOFOLLOW) == 0;
+// now, FolderNow what the folder is (nothing when that is not known).
+std::error_code WhyNotReplaceable(int Folder, const std::string& Name, bool& Exists, struct stat& Old,
+                                  std::optional<TFileVersion>& FolderNow) {
+    struct stat folder {};
+    bool folderKept = false;
+    const bool folderKnown = LinuxLook(Folder, "", folder, folderKept);
+    FolderNow.reset();
+    if (folderKnown)
+        FolderNow = VersionOf(folder);
+    bool fileKept = false;
+    Exists = LinuxLook(Folder, Name.c_str(), Old, fileKept);
     if (!Exists)
-        return errno == ENOENT ? WhyEntriesAreKept(Folder, Name, false) : LastErrno();
+        return errno != ENOENT ? LastErrno() : folderKept ? ErrnoError(EPERM) : std::error_code();
     if (S_ISDIR(Old.st_mode))
         return ErrnoError(EISDIR);
     // A file the user may not write is not replaced either: taking its name
@@ -104,13 +131,12 @@ std::error_code WhyNotReplaceable(int Folder, const std::string& Name, bool& Exi
         return LastErrno();
     // In a sticky folder (such as /tmp) only the owner of the entry or of
     // the folder may take its name away.
-    const uid_t user = ::geteuid();
-    if (user != 0 && Old.st_uid != user) {
-        struct stat folder {};
-        if (::fstat(Folder, &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != user)
+    if (folderKnown && (folder.st_mode & S_ISVTX) != 0) {
+        const uid_t user = ::geteuid();
+        if (user != 0 && Old.st_uid != user && folder.st_uid != user)
             return ErrnoError(EPERM);
     }
-    return WhyEntriesAreKept(Folder, Name, S_ISREG(Old.st_mode));
+    return folderKept || (fileKept && S_ISREG(Old.st_mode)) ? ErrnoError(EPERM) : std::error_code();
 }
 
 // Opening with O_NONBLOCK keeps a FIFO (or a device that would wait for a
@@ -135,13 +161,16 @@ std::intptr_t OpenRegularFile(int Folder, const char* Name, TFileId& Id, std::ui
 // fails with EEXIST when the name is taken. A name of the target's own
 // that a killed run left is taken back; after HiddenTries names the
 // attempt ends, so that a folder that refuses every name is never filled.
+// Held: the caller holds the ending signals already.
 template <class TOpen>
-bool NameHidden(int Folder, TReplacementState& State, std::error_code& Error, TOpen Open) {
+bool NameHidden(int Folder, TReplacementState& State, std::error_code& Error, TOpen Open, bool Held = false) {
     for (unsigned attempt = 0; attempt < HiddenTries; ++attempt) {
         const std::string hidden = HiddenNameFor(State.Name, attempt, RandomBits);
         for (bool first : {true, false}) {
             {
-                THoldEndingSignals hold;
+                std::optional<THoldEndingSignals> hold;
+                if (!Held)
+                    hold.emplace();
                 if (Open(hidden)) {
                     State.Hidden = hidden;
                     State.HiddenNote = NoteHidden(Folder, State.Hidden.c_str());
@@ -235,8 +264,9 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
     // A run beside this one may put its own file in place between the look
     // and the read; the file that the name holds then is looked at anew.
     std::optional<TOldFile> oldFile;
+    std::optional<TFileVersion> folderNow;
     for (int look = 0; look < 3; ++look) {
-        if ((Error = WhyNotReplaceable(folder, Name, replaces, old)))
+        if ((Error = WhyNotReplaceable(folder, Name, replaces, old, folderNow)))
             return -1;
         Replaced.reset();
         if (replaces)
@@ -256,7 +286,7 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
         Error = ErrnoError(EAGAIN);
         return -1;
     }
-    RemoveLeftovers(folder);
+    RemoveLeftovers(folder, folderNow);
 
     // The new file takes the place of the old one in every respect the user
     // set (see carryover.h). It is made open to the converting user alone,
@@ -286,8 +316,6 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
         }))
         return -1;
     if (oldFile) {
-        // The umask may have taken the user's own write away.
-        (void)::fchmod(fd, mode);
         if ((Error = oldFile->CarryTo(fd))) {
             ::close(fd);
             return -1;  // what has a hidden name goes with the replacement
@@ -327,9 +355,22 @@ std::error_code CommitReplacement(std::intptr_t& Handle, std::intptr_t Folder, b
             NoteOwnChange(folder);
             return {};
         }
-        if (!NameHidden(folder, State, error,
-                        [&](const std::string& Hidden) { return LinuxLinkUnnamed(fd, folder, Hidden); }))
+        // Named and put in place under one hold of the signals. The file
+        // has just been written, so no other run takes its hidden name for
+        // a killed run's (see LooksLeftOver), and the descriptor, which
+        // holds the lock, stays open until the file is in place: closing
+        // reports nothing here, as above.
+        THoldEndingSignals hold;
+        if (!NameHidden(
+                folder, State, error, [&](const std::string& Hidden) { return LinuxLinkUnnamed(fd, folder, Hidden); },
+                true))
             return error;
+        if (::renameat(folder, State.Hidden.c_str(), folder, State.Name.c_str()) != 0)
+            return LastErrno();
+        UnnoteHidden(std::exchange(State.HiddenNote, -1));
+        State.Hidden.clear();
+        NoteOwnChange(folder);
+        return {};
     }
     // A failing close can be the first sign of a write that never reached
     // the disk (NFS, quotas): it must come before the old file is given up.

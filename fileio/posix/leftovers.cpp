@@ -102,8 +102,8 @@ bool RemoveIfLeftOver(int Folder, const char* Name) {
     return removed;
 }
 
-void RemoveLeftovers(int Folder) {
-    if (FolderUnchangedSinceSeen(Seen(Folder)))
+void RemoveLeftovers(int Folder, const std::optional<TFileVersion>& Now) {
+    if (FolderUnchangedSinceSeen(Now))
         return;
     // A folder that may be entered but not listed keeps what it holds.
     const int listing = ::openat(Folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

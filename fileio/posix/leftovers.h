@@ -10,6 +10,9 @@
 // more than SweepBudget entries.
 
 #include <cstdint>
+#include <optional>
+
+#include "fileio.h"
 
 // Random bits for a hidden name that nothing else is likely to use.
 std::uint64_t RandomBits();
@@ -35,9 +38,10 @@ TLock LockHidden(int Fd);
 bool RemoveIfLeftOver(int Folder, const char* Name);
 
 // Removes from Folder (an open folder) the hidden files that killed runs
-// left, when the folder has changed since this process last swept or
-// noted it.
-void RemoveLeftovers(int Folder);
+// left, when the folder, which is Now (its id and last change; nothing when
+// not known), has changed since this process last swept or noted it. The
+// caller has just looked at the folder anyway.
+void RemoveLeftovers(int Folder, const std::optional<TFileVersion>& Now);
 
 // Notes that Folder's last change is this process's own (a replacement
 // just committed or discarded in it), so that it is not swept for that.

@@ -197,6 +197,14 @@ std::optional<int> RunWithoutProc(const std::function<int()>& Body) {
 // Without /proc an unnamed file cannot be given a name, so the content
 // waits under a hidden name, which goes away however the replacement ends.
 TEST(ReplacementOnPosix, HiddenNameWhereUnnamedFilesCannotBeNamed) {
+    // This process has named an unnamed file already; the child, which
+    // cannot, must find that out for itself.
+    {
+        TScratchFolder before;
+        TReplacementAt file(before / "x.log");
+        WriteText(file, "new");
+        ASSERT_TRUE(file.Commit());
+    }
     TScratchFolder dir;
     dir.File("out.log", "old");
     // While it has a name, the new content is never open to more people
