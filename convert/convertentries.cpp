@@ -1,15 +1,10 @@
-// The conversion loop: one way through the bytes of a log.
-//
-// The log is read into a buffer a block at a time, and each block is marked
-// once, 64 bytes at a time: a bit for each LF and each "<". The same pass
-// drops every CR that stands before no LF, so that a line's content is its
-// bytes up to its LF, less a CR right before it. The walk then judges each
-// line where it lies; the unfinished one moves on with the next block.
-//
-// A line longer than a block is never held: its name or message goes to the
-// output as it passes, and what turns out not to belong there (what follows
-// a name's latest "(", a name that a later party tag replaces, the entry of
-// a player's remark) is taken back from the output.
+// The conversion loop: one way through the bytes of a log. Each block read
+// is marked once, a bit for each LF and "<", and in the same pass loses every
+// CR that stands before no LF; each line is then judged where it lies. A line
+// longer than a block is never held: what of it belongs in the output goes
+// there as it passes, and what turns out not to (what follows a name's latest
+// "(", a name that a later party tag replaces, a player's remark) is taken
+// back from the output.
 
 #include <algorithm>
 #include <bit>
@@ -41,8 +36,8 @@ namespace {
 //   end of input        in a message                 ends it as a line break would
 //   any other           anywhere                     passes unchanged
 
-// A short name and message go out as this many bytes at once, what follows
-// overwriting the rest; the input's slack makes them readable.
+// Copied whole, what follows overwriting the rest; the input's slack makes
+// them readable.
 constexpr std::size_t NameCopy = 32;
 constexpr std::size_t MessageCopy = 64;
 static_assert(NameCopy <= TTextInput::Slack && MessageCopy <= TTextInput::Slack);
@@ -75,7 +70,7 @@ public:
         }
         if (Input.Failed())
             throw TReadFailure{Input.Error()};
-        End -= End != Line && End[-1] == DroppedByte;  // no LF comes after it
+        End -= End[-1] == DroppedByte;  // no LF comes after it
         if (Mode == TMode::Message || Mode == TMode::Copy)
             LineEnds(End);
         else if (Mode == TMode::Long && Taken != TTake::No)
@@ -83,25 +78,24 @@ public:
     }
 
 private:
-    // What the line from Line on is: read for a header, or the message of
-    // one; past a block's end, a header still being read (Long), a message
-    // going out as it comes (Copy) or a remark being passed over (Skip).
+    // The line from Line on: read for a header, or its message; past a
+    // block's end, a header (Long), a message going out (Copy), a remark.
     enum class TMode { Seek, Message, Long, Copy, Skip };
     enum class TVerdict { Keep, Drop, Unknown };
 
-    // The marks of the 64 bytes from From on (two shifts: one of 64 places
-    // would be undefined).
+    // The marks of the 64 bytes from From on.
     static std::uint64_t Window(const std::vector<std::uint64_t>& Marks, std::size_t From) {
         const std::size_t word = From / MarkRun, bit = From % MarkRun;
         return (Marks[word] >> bit) | (Marks[word + 1] << 1 << (MarkRun - 1 - bit));
     }
-    // The content of the line from From to its LF at At.
-    static const char* Content(const char* From, const char* At) { return At - (At != From && At[-1] == DroppedByte); }
+    // A line's content: up to its LF, less a CR before it (the byte before a
+    // line is an LF, or the one before the block).
+    static const char* Content(const char* At) { return At - (At[-1] == DroppedByte); }
 
-    // Marks the block. A CR before no LF is rare: where one turns up, the rest
-    // of the block is gone through a byte at a time, once.
+    // A CR before no LF is rare: where one turns up, the rest of the block
+    // is gone through a byte at a time, once.
     void Mark() {
-        End -= End != Begin && End[-1] == DroppedByte;
+        End -= End[-1] == DroppedByte;
         for (char* at = Begin; at < End; at += MarkRun) {
             const auto [lf, cr, lt] = MarksOf<LineBreak, DroppedByte, TagOpen>(at);
             const auto size = static_cast<std::size_t>(End - at);
@@ -112,27 +106,24 @@ private:
                     if (*from != DroppedByte || from + 1 == Tail || from[1] == LineBreak)
                         *to++ = *from;
                 Tail = End = to;
-                End -= End != Begin && End[-1] == DroppedByte;
+                End -= End[-1] == DroppedByte;
                 at -= MarkRun;
                 continue;
             }
             Lf[static_cast<std::size_t>(at - Begin) / MarkRun] = lf & in;
             Lt[static_cast<std::size_t>(at - Begin) / MarkRun] = lt & in;
         }
-        // Two words of none past the end, for the windows that reach there.
         const auto words = (static_cast<std::size_t>(End - Begin) + MarkRun - 1) / MarkRun;
         Lf[words] = Lt[words] = Lf[words + 1] = Lt[words + 1] = 0;
     }
-    // Every line that ends in the block, from Line on. What the loop reads most
-    // is in locals: a byte written to the output might, for all the compiler
-    // knows, have changed a member.
+    // Every line that ends in the block. Locals, as a byte written to the
+    // output might, for all the compiler knows, change a member.
     void Walk() {
         const char* const begin = Begin;
         const char* const end = End;
         const char* line = Line;
         TMode mode = Mode;
-        // Nearly every line ends within 64 bytes: one window of marks finds its
-        // LF, and the branch that looks further is foreseen.
+        // Nearly every line ends within one window: no loop to foresee.
         const auto lineEnd = [&](const char* From) -> const char* {
             if (const std::uint64_t ends = Window(Lf, static_cast<std::size_t>(From - begin)); ends != 0)
                 return From + std::countr_zero(ends);
@@ -142,7 +133,7 @@ private:
             return begin + word * MarkRun < end ? begin + word * MarkRun + std::countr_zero(Lf[word]) : nullptr;
         };
         for (const char* lf; (lf = lineEnd(line)) != nullptr; line = lf + 1) {
-            const char* const to = Content(line, lf);
+            const char* const to = Content(lf);
             if (mode != TMode::Seek) {
                 Line = line;
                 Mode = mode;
@@ -156,26 +147,23 @@ private:
             if (tag == nullptr)
                 continue;
             NameFrom = std::min(tag + NameFieldOffset, to);
-            // A short name's last "(" from the 64 bytes before the line's end.
             const auto field = static_cast<std::size_t>(to - NameFrom);
             const std::uint64_t parens = field - 1 < MarkRun - 1 && to - begin >= std::ptrdiff_t(MarkRun)
                                              ? std::get<0>(MarksOf<NameEnd>(to - MarkRun)) >> (MarkRun - field)
                                              : 0;
             NameTo = parens != 0 ? NameFrom + (std::bit_width(parens) - 1) : NameEndIn(NameFrom, to);
             mode = TMode::Message;
-            // Its message at once, where it ends within 64 bytes: which kind of
-            // line comes next is then no guess.
+            // Its message at once: then which kind of line comes next is no guess.
             if (const std::uint64_t next = Window(Lf, static_cast<std::size_t>(lf + 1 - begin)); next != 0) {
                 Line = lf + 1;
                 lf = Line + std::countr_zero(next);
-                Entry(Content(Line, lf));
+                Entry(Content(lf));
                 mode = TMode::Seek;
             }
         }
         Line = line;
         Mode = mode;
     }
-    // The line from Line on has ended at To, its content's end.
     void LineEnds(const char* To) {
         if (Mode == TMode::Message)
             return Entry(To);
@@ -191,8 +179,8 @@ private:
         }
         Mode = TMode::Seek;
     }
-    // Offers the tags in [From, Limit) of a line whose content ends at To, in
-    // their order, until one is taken for good; the last one taken, or null.
+    // Offers the tags in [From, Limit) of a line ending at To, in their order,
+    // until one is taken for good; the last one taken, or null.
     const char* Seek(const char* From, const char* Limit, const char* To, TTake& Take, bool& PublicTake) const {
         const char* tag = nullptr;
         for (; From < Limit && Take != TTake::ForGood; From += MarkRun) {
@@ -210,9 +198,7 @@ private:
         }
         return tag;
     }
-    // Whether the entry whose message runs from Line to To (all of it when
-    // Whole) is kept, dropped as a player's remark, or not known yet. An empty
-    // message is an invalid entry where remarks are dropped.
+    // The entry of the message from Line to To (all of it if Whole).
     TVerdict Judge(const char* To, bool Whole) {
         const auto size = static_cast<std::size_t>(To - Line);
         const auto first = static_cast<unsigned char>(size > 0 ? Line[0] : 0);
@@ -228,7 +214,6 @@ private:
         const auto second = static_cast<unsigned char>(size > 1 ? Line[1] : LineBreak);
         return IsPlayerRemark(first, second) ? TVerdict::Drop : TVerdict::Keep;
     }
-    // A whole message: its entry goes out, in one piece where it is short.
     void Entry(const char* To) {
         Mode = TMode::Seek;
         if (Judge(To, true) == TVerdict::Drop) {
@@ -269,8 +254,8 @@ private:
         Output.Release();
         NameOut = false;
     }
-    // Reads the long header from Scanned to To, where it ends if Whole; returns
-    // how far it read, the rest to be read again with the bytes after it.
+    // Reads a long header on to To, where it ends if Whole; returns how far:
+    // the rest is read again with what follows.
     const char* ReadLong(const char* To, bool Whole) {
         const char* const limit = Whole ? To : std::max(Scanned, To - (TagWindow - 1));
         const bool wasTaken = Taken != TTake::No;
@@ -305,8 +290,8 @@ private:
         }
         return limit;
     }
-    // Sets Line to what of the block goes on with the next: the unfinished
-    // line, or of a line longer than a block only what it still needs.
+    // Sets Line to what goes on with the next block: the unfinished line, or
+    // of a long one what it still needs.
     void Carry() {
         switch (Mode) {
         case TMode::Seek:
@@ -347,8 +332,7 @@ private:
     const THeaderRule Rule;
     const bool ExceptPlSay;
     const std::size_t LongLine;  // the longest line judged where it lies
-    // The block is [Begin, End), and a CR at its very end that waits, up to
-    // Tail, for the byte after it.
+    // The block, and up to Tail a CR at its end that waits for what follows.
     char* Begin = nullptr;
     char* End = nullptr;
     char* Tail = nullptr;
@@ -356,15 +340,13 @@ private:
     std::vector<std::uint64_t> Lt;  // and the "<"
     const char* Line = nullptr;
     TMode Mode = TMode::Seek;
-    // The name of the message's header, in the block; or NameOut once it
-    // is in the output, from EntryMark on.
+    // The name of the message's header, or NameOut from EntryMark on.
     const char* NameFrom = nullptr;
     const char* NameTo = nullptr;
     bool NameOut = false;
     std::uint64_t EntryMark = 0;
-    // A long header: the tag taken, the bytes before Scanned read for tags
-    // and written out from FieldSkip bytes after it; its latest "(" written
-    // at ParenMark.
+    // A long header: the tag taken, bytes read up to Scanned, the field
+    // FieldSkip bytes on; the latest "(" written at ParenMark.
     TTake Taken = TTake::No;
     bool PublicTaken = false;
     const char* Scanned = nullptr;

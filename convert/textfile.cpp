@@ -15,7 +15,7 @@ TTextInput TTextInput::FromFile(TInputFile AFile, std::size_t ABlockSize) {
     input.File = std::move(AFile);
     input.Size = std::max<std::size_t>(ABlockSize, 1);
     if (input.Open)
-        input.Buffer = std::make_unique_for_overwrite<char[]>(Capacity(input.Size) + Slack);
+        input.Buffer = std::make_unique_for_overwrite<char[]>(1 + Capacity(input.Size) + Slack);
     return input;
 }
 
@@ -38,25 +38,28 @@ bool TTextInput::Refill(const char* Keep, const char* KeepEnd) {
     std::size_t got = 0;
     if (InMemory) {
         got = AtEof ? 0 : std::min(Size, Unread.size());
-        auto fresh = std::make_unique_for_overwrite<char[]>(kept + got + Slack);
+        auto fresh = std::make_unique_for_overwrite<char[]>(1 + kept + got + Slack);
         if (kept > 0)
-            std::memcpy(fresh.get(), Keep, kept);
+            std::memcpy(fresh.get() + 1, Keep, kept);
         if (got > 0)
-            std::memcpy(fresh.get() + kept, Unread.data(), got);
+            std::memcpy(fresh.get() + 1 + kept, Unread.data(), got);
         Unread.remove_prefix(got);
         Buffer = std::move(fresh);
     } else if (Buffer) {
         if (kept > 0)
-            std::memmove(Buffer.get(), Keep, kept);
+            std::memmove(Buffer.get() + 1, Keep, kept);
         if (!AtEof && File.IsOpen())
             got = static_cast<std::size_t>(
-                std::max<std::ptrdiff_t>(File.Read(Buffer.get() + kept, Capacity(Size) - kept, ReadError), 0));
+                std::max<std::ptrdiff_t>(File.Read(Buffer.get() + 1 + kept, Capacity(Size) - kept, ReadError), 0));
     }
-    Next = Buffer.get();
+    if (!Buffer)
+        return false;
+    // The byte before the block and the slack after it read the same on
+    // every run.
+    Buffer[0] = '\0';
+    Next = Buffer.get() + 1;
     End = Next + kept + got;
-    // The slack reads the same on every run.
-    if (Next != nullptr)
-        std::memset(End, 0, Slack);
+    std::memset(End, 0, Slack);
     AtEof = AtEof || got == 0;
     return got > 0;
 }

@@ -37,7 +37,8 @@ public:
     // instead of being mapped and faulted in anew.
     static constexpr std::size_t DefaultBlockSize = 32 * 1024;
     // Bytes past BlockEnd() that may be read, whatever they hold: a reader
-    // may load whole words and vectors from any byte of the block.
+    // may load whole words and vectors from any byte of the block. The byte
+    // before BlockBegin() may be read as well, and is no CR.
     static constexpr std::size_t Slack = 64;
 
     TTextInput(TTextInput&& Other) noexcept = default;
