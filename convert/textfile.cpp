@@ -115,10 +115,58 @@ void TTextOutput::Flush() {
     if (Memory != nullptr)
         Memory->append(Buffer.get(), Used);
     else if (Standard)
-        Standard->Write(Buffer.get(), Used);
+        FlushStandard();
     else
         File.Write(Buffer.get(), Used);
+    Flushed += Used;
     Used = 0;
+}
+
+// What the buffer holds from the hold's start on waits in the scratch
+// file; what comes before it goes out.
+void TTextOutput::FlushStandard() {
+    const std::size_t free = HeldFrom <= Flushed
+                                 ? 0
+                                 : static_cast<std::size_t>(std::min<std::uint64_t>(HeldFrom - Flushed, Used));
+    Standard->Write(Buffer.get(), free);
+    if (free < Used)
+        Held.Write(Buffer.get() + free, Used - free);
+}
+
+// A cut into what has left the buffer. Memory and a file give it back;
+// standard output has only what waits in the scratch file to give.
+void TTextOutput::CutBackWritten(std::uint64_t ToSize) {
+    if (Memory != nullptr) {
+        Memory->resize(Memory->size() - static_cast<std::size_t>(Flushed - ToSize));
+    } else if (Standard) {
+        ToSize = std::max(ToSize, std::min(HeldFrom, Flushed));
+        if (HeldFrom < Flushed)
+            Held.CutBack(ToSize - HeldFrom);
+    } else {
+        File.CutBack(ToSize);
+    }
+    HeldFrom = std::min(HeldFrom, ToSize);
+    Flushed = ToSize;
+    Used = 0;
+}
+
+// The scratch file goes out first, then what the buffer holds, which
+// joins it there first: the one buffer then carries it all back, a block at
+// a time.
+void TTextOutput::SendHeld() {
+    if (Used > 0) {
+        Held.Write(Buffer.get(), Used);
+        Flushed += Used;
+        Used = 0;
+    }
+    Held.Rewind();
+    for (std::uint64_t left = Held.Size(); left > 0 && !Failed();) {
+        const std::size_t got = Held.Read(Buffer.get(),
+                                          static_cast<std::size_t>(std::min<std::uint64_t>(left, BlockSize)));
+        Standard->Write(Buffer.get(), got);
+        left -= got;
+    }
+    Held.CutBack(0);
 }
 
 void TTextOutput::MakeRoom() {
@@ -143,9 +191,11 @@ void TTextOutput::Append(const char* Bytes, std::size_t Count) {
 }
 
 bool TTextOutput::Close() {
+    Release();
     if (!Failed() && Used > 0)
         Flush();
     Used = 0;
+    Held.Close();
     if (Memory != nullptr || Standard)
         return !Failed();
     return File.Commit();
@@ -153,5 +203,7 @@ bool TTextOutput::Close() {
 
 void TTextOutput::Discard() {
     Used = 0;
+    HeldFrom = NotHeld;
+    Held.Close();
     File.Discard();
 }
