@@ -128,9 +128,10 @@ public:
     // until Release: a writer that only later learns whether what it wrote
     // belongs writes it at once rather than keep it itself. A file or
     // memory can always be cut back; standard output cannot take back what
-    // went out, so it keeps the held bytes back, those the buffer cannot
-    // take in a scratch file, and memory stays the one buffer however much
-    // is held. A hold while holding leaves it where it began.
+    // went out, so it keeps the held bytes back: in its buffer, and what
+    // does not fit there in a scratch file, so that memory stays the one
+    // buffer however much is held. A hold while holding leaves it where it
+    // began.
     void Hold() {
         if (HeldFrom == NotHeld && !Failed())
             HeldFrom = Size();
