@@ -206,7 +206,8 @@ public:
     // How many bytes it holds.
     std::uint64_t Size() const { return Length; }
 
-    // Appends Count bytes. Nothing of these does anything once it has failed.
+    // Appends Count bytes. Once the file has failed, this and each call
+    // below does nothing.
     void Write(const char* Bytes, std::size_t Count);
     // Keeps only the first Size bytes (no more than it holds); writing goes
     // on after them.
