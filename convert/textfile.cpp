@@ -117,14 +117,70 @@ TTextOutput TTextOutput::ToStandardOutput() {
 }
 
 void TTextOutput::Flush() {
-    Flushed += Used;
     if (Memory != nullptr)
         Memory->append(Buffer.get(), Used);
     else if (Standard)
-        Standard->Write(Buffer.get(), Used);
+        return FlushStandard();
     else
         File.Write(Buffer.get(), Used);
+    Flushed += Used;
     Used = 0;
+}
+
+// What comes before the hold's start goes out. What the buffer holds from
+// there on stays in it while it is short and nothing waits before it, the
+// usual hold of a name until its message is judged; otherwise it waits in
+// the scratch file. An ordinary run then makes no scratch file at all.
+void TTextOutput::FlushStandard() {
+    const std::size_t free = HeldFrom <= Flushed
+                                 ? 0
+                                 : static_cast<std::size_t>(std::min<std::uint64_t>(HeldFrom - Flushed, Used));
+    Standard->Write(Buffer.get(), free);
+    std::size_t kept = Used - free;
+    if (kept > BlockSize / 2 || HeldFrom < Flushed) {
+        Held.Write(Buffer.get() + free, kept);
+        kept = 0;
+    } else {
+        std::memmove(Buffer.get(), Buffer.get() + free, kept);
+    }
+    Flushed += Used - kept;
+    Used = kept;
+}
+
+// A cut into what has left the buffer. Memory and a file give it back;
+// standard output has only what waits in the scratch file to give.
+void TTextOutput::CutBackWritten(std::uint64_t ToSize) {
+    if (Memory != nullptr) {
+        Memory->resize(Memory->size() - static_cast<std::size_t>(Flushed - ToSize));
+    } else if (Standard) {
+        ToSize = std::max(ToSize, std::min(HeldFrom, Flushed));
+        if (HeldFrom < Flushed)
+            Held.CutBack(ToSize - HeldFrom);
+    } else {
+        File.CutBack(ToSize);
+    }
+    HeldFrom = std::min(HeldFrom, ToSize);
+    Flushed = ToSize;
+    Used = 0;
+}
+
+// The scratch file goes out first, then what the buffer holds, which
+// joins it there first: the one buffer then carries it all back, a block at
+// a time.
+void TTextOutput::SendHeld() {
+    if (Used > 0) {
+        Held.Write(Buffer.get(), Used);
+        Flushed += Used;
+        Used = 0;
+    }
+    Held.Rewind();
+    for (std::uint64_t left = Held.Size(); left > 0 && !Failed();) {
+        const std::size_t got = Held.Read(Buffer.get(),
+                                          static_cast<std::size_t>(std::min<std::uint64_t>(left, BlockSize)));
+        Standard->Write(Buffer.get(), got);
+        left -= got;
+    }
+    Held.CutBack(0);
 }
 
 void TTextOutput::MakeRoom() {
@@ -149,9 +205,11 @@ void TTextOutput::Append(const char* Bytes, std::size_t Count) {
 }
 
 bool TTextOutput::Close() {
+    Release();
     if (!Failed() && Used > 0)
         Flush();
     Used = 0;
+    Held.Close();
     if (Memory != nullptr || Standard)
         return !Failed();
     return File.Commit();
@@ -159,5 +217,7 @@ bool TTextOutput::Close() {
 
 void TTextOutput::Discard() {
     Used = 0;
+    HeldFrom = NotHeld;
+    Held.Close();
     File.Discard();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -127,7 +129,44 @@ public:
     bool Failed() const { return static_cast<bool>(LastError()); }
     // Why the open or a write failed; no error while all is well.
     std::error_code LastError() const {
-        return Memory != nullptr ? std::error_code() : Standard ? Standard->LastError() : File.LastError();
+        if (Memory != nullptr)
+            return {};
+        if (Standard)
+            return Standard->Failed() ? Standard->LastError() : Held.LastError();
+        return File.LastError();
+    }
+
+    // How many bytes have been written, buffered or not.
+    std::uint64_t Size() const { return Flushed + Used; }
+    // From the current Size() on, bytes may yet be taken back (CutBack),
+    // until Release: a writer that only later learns whether what it wrote
+    // belongs writes it at once rather than keep it itself. A file or
+    // memory can always be cut back; standard output cannot take back what
+    // went out, so it keeps the held bytes back: in its buffer, and what
+    // does not fit there in a scratch file, so that memory stays the one
+    // buffer however much is held. A hold while holding leaves it where it
+    // began.
+    void Hold() {
+        if (HeldFrom == NotHeld && !Failed())
+            HeldFrom = Size();
+    }
+    // Takes back every byte after the first ToSize, and writing goes on from
+    // there; nothing when ToSize is Size() or more. Standard output stops at
+    // the first byte that is held or still buffered: what went out is gone.
+    void CutBack(std::uint64_t ToSize) {
+        if (ToSize >= Size() || Failed())
+            return;
+        if (ToSize < Flushed)
+            return CutBackWritten(ToSize);
+        HeldFrom = std::min(HeldFrom, ToSize);
+        Used = static_cast<std::size_t>(ToSize - Flushed);
+    }
+    // Ends the hold: standard output sends on what waited in the scratch
+    // file, before anything written later.
+    void Release() {
+        if (HeldFrom < Flushed && Standard && !Failed())
+            SendHeld();
+        HeldFrom = NotHeld;
     }
 
     // Writes Bytes exactly as they are.
@@ -151,19 +190,6 @@ public:
         return {Buffer.get() + Used, BlockSize - Used};
     }
     void Filled(const char* To) { Used = static_cast<std::size_t>(To - Buffer.get()); }
-    // TEMPORARY until the real cut-back lands.
-    std::uint64_t Size() const { return Flushed + Used; }
-    void Hold() {}
-    void Release() {}
-    void CutBack(std::uint64_t To) {
-        if (To >= Flushed) {
-            Used = static_cast<std::size_t>(To - Flushed);
-        } else if (Memory != nullptr) {
-            Memory->resize(Memory->size() - static_cast<std::size_t>(Flushed - To));
-            Flushed = To;
-            Used = 0;
-        }
-    }
     // Writes what is buffered and puts the file in place of the old one.
     // Returns !Failed(); on failure the old file stays as it was.
     bool Close();
@@ -176,6 +202,9 @@ public:
 
 private:
     void Flush();
+    void FlushStandard();
+    void CutBackWritten(std::uint64_t ToSize);
+    void SendHeld();
     void MakeRoom();
     void Append(const char* Bytes, std::size_t Count);
 
@@ -186,5 +215,12 @@ private:
     std::optional<TStandardOutput> Standard;
     std::unique_ptr<char[]> Buffer;
     std::size_t Used = 0;
+    // The bytes that have left the buffer (Size() less what it holds).
     std::uint64_t Flushed = 0;
+    // Where the hold began, NotHeld when nothing is held.
+    static constexpr std::uint64_t NotHeld = ~std::uint64_t{0};
+    std::uint64_t HeldFrom = NotHeld;
+    // Standard output's held bytes that the buffer could not keep: those
+    // from HeldFrom to Flushed.
+    TScratchFile Held;
 };

@@ -102,6 +102,14 @@ std::intptr_t BeginReplacement(const TFolder& Folder, const std::string& Name, T
 // One write of at most Count bytes: how many went, with Error set when the
 // write failed.
 std::size_t WriteSome(std::intptr_t Handle, const char* Bytes, std::size_t Count, std::error_code& Error);
+// Cuts the file Handle to its first Size bytes and puts the place of the
+// next write there.
+std::error_code CutFileAt(std::intptr_t Handle, std::uint64_t Size);
+// Puts the place of the next read or write of the file Handle at Offset.
+std::error_code MoveFileOffset(std::intptr_t Handle, std::uint64_t Offset);
+// Makes a scratch file (see TScratchFile), open for reading and writing;
+// -1 with Error set when it cannot be made.
+std::intptr_t OpenScratch(std::error_code& Error);
 // Puts the whole content of Handle in place of the target, which held a
 // file when the replacement began if Replaces. It may close Handle, which
 // it then sets to -1; what it leaves open or named the caller throws away

@@ -204,6 +204,11 @@ void WriteAll(std::intptr_t Handle, const char* Bytes, std::size_t Count, std::e
 // After a commit there is nothing left to write to.
 void TReplacement::Write(const char* Bytes, std::size_t Count) { WriteAll(Handle, Bytes, Count, Error); }
 
+void TReplacement::CutBack(std::uint64_t Size) {
+    if (!Error)
+        Error = Handle == Closed ? NoFileError() : CutFileAt(Handle, Size);
+}
+
 bool TReplacement::Commit() {
     if (!Error && Handle == Closed)
         Error = NoFileError();
@@ -227,3 +232,60 @@ void TReplacement::Discard() {
 TStandardOutput::TStandardOutput() : Handle(StandardHandle(true)) {}
 
 void TStandardOutput::Write(const char* Bytes, std::size_t Count) { WriteAll(Handle, Bytes, Count, Error); }
+
+// ---- scratch file ----------------------------------------------------------
+
+TScratchFile::TScratchFile(TScratchFile&& Other) noexcept { *this = std::move(Other); }
+
+TScratchFile& TScratchFile::operator=(TScratchFile&& Other) noexcept {
+    if (this != &Other) {
+        Close();
+        Handle = std::exchange(Other.Handle, Closed);
+        Error = std::exchange(Other.Error, {});
+        Length = std::exchange(Other.Length, 0);
+    }
+    return *this;
+}
+
+TScratchFile::~TScratchFile() { Close(); }
+
+void TScratchFile::Write(const char* Bytes, std::size_t Count) {
+    if (Count > 0 && !Error && Handle == Closed)
+        Handle = OpenScratch(Error);
+    WriteAll(Handle, Bytes, Count, Error);
+    if (!Error)
+        Length += Count;
+}
+
+void TScratchFile::CutBack(std::uint64_t Size) {
+    if (Error || Size > Length)
+        return;
+    // A file not made yet holds nothing to cut.
+    if (Handle != Closed)
+        Error = CutFileAt(Handle, Size);
+    Length = Size;
+}
+
+void TScratchFile::Rewind() {
+    if (!Error && Handle != Closed)
+        Error = MoveFileOffset(Handle, 0);
+}
+
+std::size_t TScratchFile::Read(char* Buffer, std::size_t Size) {
+    if (Error)
+        return 0;
+    const std::ptrdiff_t got = Handle == Closed ? -1 : ReadSome(Handle, Buffer, Size, Error);
+    if (got > 0)
+        return static_cast<std::size_t>(got);
+    // Asked for bytes it should hold and found none: they are lost, a
+    // fault of the device as much as a write that takes nothing.
+    if (!Error)
+        Error = Handle == Closed ? NoFileError() : StalledWriteError();
+    return 0;
+}
+
+void TScratchFile::Close() {
+    if (Handle != Closed)
+        CloseNative(std::exchange(Handle, Closed));
+    Length = 0;
+}

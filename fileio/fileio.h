@@ -156,6 +156,10 @@ public:
 
     // Appends Count bytes; does nothing once the replacement has failed.
     void Write(const char* Bytes, std::size_t Count);
+    // Keeps only the first Size bytes written (no more than were), and
+    // goes on writing after them: what a conversion wrote before it knew
+    // that it does not belong is taken back. Fails as a write does.
+    void CutBack(std::uint64_t Size);
     // Puts what was written in place of the file, whole. Returns false,
     // with the file as it was before, when that fails or an earlier write
     // failed.
@@ -179,4 +183,46 @@ private:
     TFileVersion CommittedVersion;
     // The target and the waiting content as the platform knows them.
     TReplacementState State;
+};
+
+// Bytes set aside for a while, in a file of their own that nobody else
+// sees and that goes with the process however it ends (unnamed, or
+// deleted as it closes), in the user's folder for temporary files: so
+// that holding much costs disk, never memory. The file is made on the
+// first write; one that cannot be made is a failure like any write's.
+class TScratchFile {
+public:
+    TScratchFile() = default;  // no file until the first write
+
+    TScratchFile(TScratchFile&& Other) noexcept;
+    TScratchFile& operator=(TScratchFile&& Other) noexcept;
+    TScratchFile(const TScratchFile&) = delete;
+    TScratchFile& operator=(const TScratchFile&) = delete;
+    ~TScratchFile();
+
+    bool Failed() const { return static_cast<bool>(Error); }
+    // The first failure; no error while all is well.
+    std::error_code LastError() const { return Error; }
+    // How many bytes it holds.
+    std::uint64_t Size() const { return Length; }
+
+    // Appends Count bytes. Once the file has failed, this and each call
+    // below does nothing.
+    void Write(const char* Bytes, std::size_t Count);
+    // Keeps only the first Size bytes (no more than it holds); writing goes
+    // on after them.
+    void CutBack(std::uint64_t Size);
+    // Reading back: Rewind, then Read until all Size() bytes have come,
+    // then CutBack before writing again. Read gives at least one byte, or
+    // none with the file failed.
+    void Rewind();
+    std::size_t Read(char* Buffer, std::size_t Size);
+    // Closes and so deletes the file; the next write makes a new one.
+    void Close();
+
+private:
+    static constexpr std::intptr_t Closed = -1;
+    std::intptr_t Handle = Closed;
+    std::error_code Error;
+    std::uint64_t Length = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <time.h>
@@ -59,6 +60,9 @@ bool LinuxCanNameUnnamedFiles() {
 // A file without a name in Folder, which vanishes with the process unless
 // it is given one; -1 with errno set when it cannot be made.
 int LinuxOpenUnnamed(int Folder, mode_t Mode) { return ::openat(Folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, Mode); }
+
+// An unnamed file in Folder that only this process may read and write.
+int LinuxOpenUnnamedScratch(const char* Folder) { return ::open(Folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); }
 
 // The errors with which a file system that has no unnamed files answers.
 bool LinuxHasNoUnnamedFiles(int Number) { return Number == EOPNOTSUPP || Number == EISDIR || Number == EINVAL; }
@@ -334,6 +338,46 @@ std::size_t WriteSome(std::intptr_t Handle, const char* Bytes, std::size_t Count
             return 0;
         }
     }
+}
+
+std::error_code CutFileAt(std::intptr_t Handle, std::uint64_t Size) {
+    // Writes go to the descriptor's own offset, which a cut leaves where it
+    // was: it is set to the new end, so that nothing leaves a hole.
+    if (::ftruncate(Descriptor(Handle), static_cast<off_t>(Size)) != 0)
+        return LastErrno();
+    return MoveFileOffset(Handle, Size);
+}
+
+std::error_code MoveFileOffset(std::intptr_t Handle, std::uint64_t Offset) {
+    if (::lseek(Descriptor(Handle), static_cast<off_t>(Offset), SEEK_SET) < 0)
+        return LastErrno();
+    return {};
+}
+
+// ---- scratch file ----------------------------------------------------------
+
+// In $TMPDIR as the user set it, or /tmp: a folder the user named and that
+// is missing is an error, not a reason to fill /tmp instead. Where the file
+// system has no unnamed files, a named file is made and its name removed
+// at once, with the ending signals held back in between.
+std::intptr_t OpenScratch(std::error_code& Error) {
+    const char* set = ::getenv("TMPDIR");
+    const std::string folder = set != nullptr && *set != '\0' ? set : "/tmp";
+    int fd = LinuxOpenUnnamedScratch(folder.c_str());
+    if (fd < 0 && LinuxHasNoUnnamedFiles(errno)) {
+        std::string name = folder + "/.tavimor-XXXXXX";
+        THoldEndingSignals hold;
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0 && ::unlink(name.c_str()) != 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            fd = -1;
+        }
+    }
+    if (fd < 0)
+        Error = LastErrno();
+    return fd;
 }
 
 std::error_code CommitReplacement(std::intptr_t& Handle, std::intptr_t Folder, bool Replaces, TReplacementState& State,

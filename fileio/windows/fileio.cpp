@@ -516,6 +516,54 @@ std::size_t WriteSome(std::intptr_t Handle, const char* Bytes, std::size_t Count
     return put;
 }
 
+std::error_code CutFileAt(std::intptr_t Handle, std::uint64_t Size) {
+    // The end of a file is where its pointer stands; writing goes on there.
+    if (const std::error_code error = MoveFileOffset(Handle, Size))
+        return error;
+    if (!::SetEndOfFile(AsHandle(Handle)))
+        return SystemError();
+    return {};
+}
+
+std::error_code MoveFileOffset(std::intptr_t Handle, std::uint64_t Offset) {
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(Offset);
+    if (!::SetFilePointerEx(AsHandle(Handle), to, nullptr, FILE_BEGIN))
+        return SystemError();
+    return {};
+}
+
+// ---- scratch file ----------------------------------------------------------
+
+// In the user's folder for temporary files (TMP, TEMP), under a random
+// hidden name, shared with nobody, and deleted by the system as its handle
+// closes, also when the process is killed. GetTempPathW's answer, which
+// ends in a backslash, is at most MAX_PATH + 1 characters.
+std::intptr_t OpenScratch(std::error_code& Error) {
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH) {
+        Error = length == 0 ? SystemError() : WindowsError(ERROR_BUFFER_OVERFLOW);
+        return -1;
+    }
+    DWORD error = ERROR_FILE_EXISTS;
+    for (unsigned attempt = 0; attempt < HiddenTries; ++attempt) {
+        const std::string name = HiddenNameFrom(HiddenRandom());
+        // ASCII only: each byte is its own UTF-16 unit.
+        const std::wstring path = std::wstring(folder, length) + std::wstring(name.begin(), name.end());
+        HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                                    nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return AsInt(file);
+        error = ::GetLastError();
+        if (!IsTaken(error))
+            break;
+    }
+    Error = WindowsError(error == 0 ? ERROR_GEN_FAILURE : error);
+    return -1;
+}
+
 std::error_code CommitReplacement(std::intptr_t& Handle, std::intptr_t /*Folder*/, bool /*Replaces*/,
                                   TReplacementState& State, TFileVersion& Committed) {
     HANDLE file = AsHandle(Handle);

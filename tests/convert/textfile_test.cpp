@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <set>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "pathfiles.h"
+#include "redirection.h"
 #include "scratchfolder.h"
 
 namespace {
@@ -227,6 +233,203 @@ TEST(TextOutput, OldFileStaysUntilClosed) {
     output.WriteVerbatim("new\r\n");
     output.Discard();
     EXPECT_EQ(ReadBytes(dir / "out.log"), "old");
+}
+
+// ---- taking back what was written -------------------------------------------
+
+// One step of a writer that learns late whether what it wrote belongs.
+struct TStep {
+    enum TKind { Write, Pieces, Hold, Cut, Release } Kind;
+    // Write: bytes in one call; Pieces: bytes copied into the buffer's free
+    // room a few hundred at a time; Cut: bytes taken back from the end.
+    std::size_t Count = 0;
+};
+
+struct THoldCase {
+    const char* Name;
+    std::vector<TStep> Steps;
+};
+
+constexpr std::size_t Block = 64 * 1024;
+constexpr std::size_t MiB = 1024 * 1024;
+
+// Every cut stays within the hold, which is all that standard output can
+// take back. The sizes put cuts and holds within the buffer, on its
+// boundaries and far beyond it, where the held bytes wait in a file.
+const std::vector<THoldCase> HoldCases = {
+    {"CutWithinTheBuffer",
+     {{TStep::Write, 100}, {TStep::Hold}, {TStep::Write, 50}, {TStep::Cut, 30}, {TStep::Release}, {TStep::Write, 10}}},
+    {"CutEverythingHeld",
+     {{TStep::Write, 100},
+      {TStep::Hold},
+      {TStep::Pieces, 200000},
+      {TStep::Cut, 200000},
+      {TStep::Release},
+      {TStep::Write, 5}}},
+    {"KeepEverythingHeld",
+     {{TStep::Write, 100}, {TStep::Hold}, {TStep::Pieces, 3 * MiB}, {TStep::Release}, {TStep::Write, 10}}},
+    {"CutIntoWhatLeftTheBuffer",
+     {{TStep::Write, 70000},
+      {TStep::Hold},
+      {TStep::Pieces, 3 * MiB / 2},
+      {TStep::Cut, MiB},
+      {TStep::Write, 100000},
+      {TStep::Cut, 10},
+      {TStep::Release},
+      {TStep::Write, 3}}},
+    {"HoldFromTheStart", {{TStep::Hold}, {TStep::Write, 300000}, {TStep::Cut, 299999}, {TStep::Release}}},
+    {"HoldOnBlockBoundaries",
+     {{TStep::Write, Block},
+      {TStep::Hold},
+      {TStep::Write, Block},
+      {TStep::Cut, Block},
+      {TStep::Write, 1},
+      {TStep::Release},
+      {TStep::Write, Block - 1}}},
+    {"SecondHoldKeepsTheFirst",
+     {{TStep::Write, 10},
+      {TStep::Hold},
+      {TStep::Write, 100000},
+      {TStep::Hold},
+      {TStep::Write, 100000},
+      {TStep::Cut, 200000},
+      {TStep::Release},
+      {TStep::Write, 7}}},
+    {"HoldsOneAfterAnother",
+     {{TStep::Hold},
+      {TStep::Pieces, 200000},
+      {TStep::Cut, 150000},
+      {TStep::Release},
+      {TStep::Write, 1000},
+      {TStep::Hold},
+      {TStep::Pieces, 200000},
+      {TStep::Cut, 150000},
+      {TStep::Release},
+      {TStep::Write, 1000},
+      {TStep::Hold},
+      {TStep::Pieces, 200000},
+      {TStep::Cut, 0},
+      {TStep::Release},
+      {TStep::Write, 1000}}},
+    {"ClosedWhileHolding", {{TStep::Write, 10}, {TStep::Hold}, {TStep::Pieces, 300000}}},
+    {"ReleaseWithoutHold", {{TStep::Write, 5}, {TStep::Release}, {TStep::Write, 5}}},
+};
+
+void PrintTo(const THoldCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+// Runs Steps against Output and against a plain string; gives the string.
+// Bytes never repeat at a distance of a block or of a cut, so bytes put
+// back in the wrong place, or not taken back, differ. Sizes that differ
+// are collected, not reported, since standard output may be elsewhere.
+std::string RunSteps(TTextOutput& Output, const std::vector<TStep>& Steps, std::vector<std::string>& Wrong) {
+    std::string model;
+    std::uint64_t made = 0;
+    auto bytes = [&](std::size_t Count) {
+        std::string piece(Count, '\0');
+        for (char& c : piece)
+            c = static_cast<char>('a' + made++ % 23);
+        return piece;
+    };
+    for (const TStep& step : Steps) {
+        if (step.Kind == TStep::Write) {
+            const std::string piece = bytes(step.Count);
+            Output.WriteVerbatim(piece);
+            model += piece;
+        } else if (step.Kind == TStep::Pieces) {
+            for (std::size_t left = step.Count; left > 0;) {
+                const std::string piece = bytes(std::min<std::size_t>(left, 333 + left % 500));
+                const std::span<char> room = Output.Free(piece.size());
+                std::memcpy(room.data(), piece.data(), piece.size());
+                Output.Filled(room.data() + piece.size());
+                model += piece;
+                left -= piece.size();
+            }
+        } else if (step.Kind == TStep::Hold) {
+            Output.Hold();
+        } else if (step.Kind == TStep::Cut) {
+            model.resize(model.size() - step.Count);
+            Output.CutBack(model.size());
+        } else {
+            Output.Release();
+        }
+        if (Output.Size() != model.size())
+            Wrong.push_back("size " + std::to_string(Output.Size()) + " for " + std::to_string(model.size()));
+    }
+    return model;
+}
+
+class TTextOutputHoldTest : public testing::TestWithParam<THoldCase> {};
+
+// Each kind of output ends with the bytes of the plain string, and
+// standard output leaves nothing in the folder for temporary files.
+TEST_P(TTextOutputHoldTest, EveryOutputEndsAsThePlainString) {
+    TScratchFolder dir;
+    const std::string temporary = dir.Folder("temporary");
+    const TTemporaryFolderAt scratchHere(temporary);
+    std::vector<std::string> wrong;
+
+    std::string memory = "before:";
+    TTextOutput toMemory = TTextOutput::ToMemory(memory);
+    const std::string expected = RunSteps(toMemory, GetParam().Steps, wrong);
+    EXPECT_TRUE(toMemory.Close());
+    EXPECT_TRUE(memory == "before:" + expected) << "memory";
+
+    const TFolder folder(dir / "out.log");
+    TTextOutput toFile(folder, "out.log");
+    RunSteps(toFile, GetParam().Steps, wrong);
+    EXPECT_TRUE(toFile.Close());
+    EXPECT_TRUE(ReadBytes(dir / "out.log") == expected) << "file";
+
+    {
+        const TStandardOutputTo redirected(dir / "standard.log");
+        TTextOutput toStandard = TTextOutput::ToStandardOutput();
+        RunSteps(toStandard, GetParam().Steps, wrong);
+        EXPECT_TRUE(toStandard.Close());
+    }
+    EXPECT_TRUE(ReadBytes(dir / "standard.log") == expected) << "standard output";
+    EXPECT_EQ(NamesIn(temporary), std::set<std::string>{});
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, TTextOutputHoldTest, testing::ValuesIn(HoldCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Standard output holds in its buffer what fits there, and needs no file
+// for it; what does not fit needs one, and where none can be made the
+// output fails as a failed write does, after what came before the hold.
+TEST(TextOutputHold, StandardOutputFailsWithoutScratchFile) {
+    TScratchFolder dir;
+    const TTemporaryFolderAt missing(dir / "missing");
+    const std::string before(100, 'b');
+    bool smallHoldClosed = false;
+    bool bigHoldClosed = true;
+    std::error_code error;
+    {
+        const TStandardOutputTo redirected(dir / "small.log");
+        TTextOutput output = TTextOutput::ToStandardOutput();
+        output.WriteVerbatim(before);
+        output.Hold();
+        output.WriteVerbatim(std::string(Block - 200, 'h'));
+        output.CutBack(150);
+        output.Release();
+        smallHoldClosed = output.Close();
+    }
+    {
+        const TStandardOutputTo redirected(dir / "big.log");
+        TTextOutput output = TTextOutput::ToStandardOutput();
+        output.WriteVerbatim(before);
+        output.Hold();
+        output.WriteVerbatim(std::string(3 * Block, 'h'));
+        error = output.LastError();
+        output.Release();
+        output.WriteVerbatim("after");
+        bigHoldClosed = output.Close();
+    }
+    EXPECT_TRUE(smallHoldClosed);
+    EXPECT_EQ(ReadBytes(dir / "small.log"), before + std::string(50, 'h'));
+    EXPECT_FALSE(bigHoldClosed);
+    EXPECT_EQ(error, MissingFolderError());
+    EXPECT_EQ(ReadBytes(dir / "big.log"), before);
 }
 
 }  // namespace
