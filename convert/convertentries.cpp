@@ -56,25 +56,23 @@ public:
           Lt(Lf.size()) {}
 
     void Run() {
-        for (;;) {
+        for (bool more = true; more;) {
             Carry();
-            const bool more = Input.Refill(Line, Tail);
+            more = Input.Refill(Line, Tail);
             Line = Scanned = Begin = Input.BlockBegin();
             Tail = End = Begin + (Input.BlockEnd() - Begin);
-            if (!more)
-                break;
-            Mark();
-            Walk();
+            End -= End[-1] == DroppedByte;  // it waits for what follows it
+            if (more)
+                Walk();
             if (Output.Failed())  // nothing more can reach it: the report waits
                 return;
         }
         if (Input.Failed())
             throw TReadFailure{Input.Error()};
-        End -= End[-1] == DroppedByte;  // no LF comes after it
         if (Mode == TMode::Message || Mode == TMode::Copy)
             LineEnds(End);
-        else if (Mode == TMode::Long && Taken != TTake::No)
-            TakeBack();
+        else
+            TakeBack();  // a long line that the input ends is no header
     }
 
 private:
@@ -85,22 +83,20 @@ private:
 
     // The marks of the 64 bytes from From on.
     static std::uint64_t Window(const std::vector<std::uint64_t>& Marks, std::size_t From) {
-        const std::size_t word = From / MarkRun, bit = From % MarkRun;
-        return (Marks[word] >> bit) | (Marks[word + 1] << 1 << (MarkRun - 1 - bit));
+        return (Marks[From / MarkRun] >> From % MarkRun) | (Marks[From / MarkRun + 1] << 1 << (63 - From % MarkRun));
     }
     // A line's content: up to its LF, less a CR before it (the byte before a
     // line is an LF, or the one before the block).
     static const char* Content(const char* At) { return At - (At[-1] == DroppedByte); }
 
-    // A CR before no LF is rare: where one turns up, the rest of the block
-    // is gone through a byte at a time, once.
+    // Marks the block. A CR before no LF is rare: where one turns up, the
+    // rest of the block is gone through a byte at a time, once.
     void Mark() {
-        End -= End[-1] == DroppedByte;
         for (char* at = Begin; at < End; at += MarkRun) {
             const auto [lf, cr, lt] = MarksOf<LineBreak, DroppedByte, TagOpen>(at);
             const auto size = static_cast<std::size_t>(End - at);
             const std::uint64_t in = size < MarkRun ? (std::uint64_t{1} << size) - 1 : ~std::uint64_t{0};
-            if ((cr & ~((lf >> 1) | (std::uint64_t{at[MarkRun] == LineBreak} << (MarkRun - 1))) & in) != 0) {
+            if ((cr & ~((lf >> 1) | (std::uint64_t{at[MarkRun] == LineBreak} << 63)) & in) != 0) {
                 char* to = at;
                 for (const char* from = at; from != Tail; ++from)
                     if (*from != DroppedByte || from + 1 == Tail || from[1] == LineBreak)
@@ -116,61 +112,58 @@ private:
         const auto words = (static_cast<std::size_t>(End - Begin) + MarkRun - 1) / MarkRun;
         Lf[words] = Lt[words] = Lf[words + 1] = Lt[words + 1] = 0;
     }
+
     // Every line that ends in the block. Locals, as a byte written to the
     // output might, for all the compiler knows, change a member.
     void Walk() {
+        Mark();
         const char* const begin = Begin;
-        const char* const end = End;
         const char* line = Line;
         TMode mode = Mode;
-        // Nearly every line ends within one window: no loop to foresee.
-        const auto lineEnd = [&](const char* From) -> const char* {
-            if (const std::uint64_t ends = Window(Lf, static_cast<std::size_t>(From - begin)); ends != 0)
-                return From + std::countr_zero(ends);
-            auto word = static_cast<std::size_t>(From - begin) / MarkRun + 1;
-            while (begin + word * MarkRun < end && Lf[word] == 0)
-                ++word;
-            return begin + word * MarkRun < end ? begin + word * MarkRun + std::countr_zero(Lf[word]) : nullptr;
-        };
-        for (const char* lf; (lf = lineEnd(line)) != nullptr; line = lf + 1) {
+        TTake taken;
+        bool publicTaken;
+        for (;;) {
+            // Nearly every line ends within one window: no loop to foresee.
+            auto at = static_cast<std::size_t>(line - begin);
+            std::uint64_t ends = Window(Lf, at);
+            while (ends == 0 && begin + (at += MarkRun) < End)
+                ends = Window(Lf, at);
+            if (ends == 0)
+                break;
+            const char* lf = begin + at + std::countr_zero(ends);
             const char* const to = Content(lf);
             if (mode != TMode::Seek) {
                 Line = line;
                 Mode = mode;
                 LineEnds(to);
                 mode = Mode;
-                continue;
+            } else if (const char* const tag = Seek(line, to, to, taken = TTake::No, publicTaken = false)) {
+                NameFrom = std::min(tag + NameFieldOffset, to);
+                const auto field = static_cast<std::size_t>(to - NameFrom);
+                const std::uint64_t parens = field - 1 < MarkRun - 1 && to - begin >= std::ptrdiff_t(MarkRun)
+                                                 ? std::get<0>(MarksOf<NameEnd>(to - MarkRun)) >> (MarkRun - field)
+                                                 : 0;
+                NameTo = parens != 0 ? NameFrom + (std::bit_width(parens) - 1) : NameEndIn(NameFrom, to);
+                mode = TMode::Message;
+                // Its message at once: then which kind of line comes next is no guess.
+                if (const std::uint64_t next = Window(Lf, static_cast<std::size_t>(lf + 1 - begin)); next != 0) {
+                    Line = lf + 1;
+                    lf = Line + std::countr_zero(next);
+                    Entry(Content(lf));
+                    mode = TMode::Seek;
+                }
             }
-            bool publicTaken = false;
-            TTake taken = TTake::No;
-            const char* const tag = Seek(line, to, to, taken, publicTaken);
-            if (tag == nullptr)
-                continue;
-            NameFrom = std::min(tag + NameFieldOffset, to);
-            const auto field = static_cast<std::size_t>(to - NameFrom);
-            const std::uint64_t parens = field - 1 < MarkRun - 1 && to - begin >= std::ptrdiff_t(MarkRun)
-                                             ? std::get<0>(MarksOf<NameEnd>(to - MarkRun)) >> (MarkRun - field)
-                                             : 0;
-            NameTo = parens != 0 ? NameFrom + (std::bit_width(parens) - 1) : NameEndIn(NameFrom, to);
-            mode = TMode::Message;
-            // Its message at once: then which kind of line comes next is no guess.
-            if (const std::uint64_t next = Window(Lf, static_cast<std::size_t>(lf + 1 - begin)); next != 0) {
-                Line = lf + 1;
-                lf = Line + std::countr_zero(next);
-                Entry(Content(lf));
-                mode = TMode::Seek;
-            }
+            line = lf + 1;
         }
         Line = line;
         Mode = mode;
     }
+
     void LineEnds(const char* To) {
         if (Mode == TMode::Message)
             return Entry(To);
-        if (Mode == TMode::Long) {
-            ReadLong(To, true);
-            return;
-        }
+        if (Mode == TMode::Long)
+            return ReadLong(To, true);
         if (Mode == TMode::Copy) {
             Output.WriteVerbatim(Line, static_cast<std::size_t>(To - Line));
             Output.WriteVerbatim(OutputLineBreak);
@@ -179,6 +172,7 @@ private:
         }
         Mode = TMode::Seek;
     }
+
     // Offers the tags in [From, Limit) of a line ending at To, in their order,
     // until one is taken for good; the last one taken, or null.
     const char* Seek(const char* From, const char* Limit, const char* To, TTake& Take, bool& PublicTake) const {
@@ -198,6 +192,7 @@ private:
         }
         return tag;
     }
+
     // The entry of the message from Line to To (all of it if Whole).
     TVerdict Judge(const char* To, bool Whole) {
         const auto size = static_cast<std::size_t>(To - Line);
@@ -207,20 +202,17 @@ private:
         if (!Whole && (size == 0 || (size == 1 && first == FullWidthParenLead)))
             return TVerdict::Unknown;
         if (size == 0) {
-            if (NameOut)
-                TakeBack();
+            TakeBack();
             throw TInvalidEntry{Count};
         }
         const auto second = static_cast<unsigned char>(size > 1 ? Line[1] : LineBreak);
         return IsPlayerRemark(first, second) ? TVerdict::Drop : TVerdict::Keep;
     }
+
     void Entry(const char* To) {
         Mode = TMode::Seek;
-        if (Judge(To, true) == TVerdict::Drop) {
-            if (NameOut)
-                TakeBack();
-            return;
-        }
+        if (Judge(To, true) == TVerdict::Drop)
+            return TakeBack();
         ++Count;
         const auto message = static_cast<std::size_t>(To - Line);
         const auto name = static_cast<std::size_t>(NameTo - NameFrom);
@@ -239,6 +231,7 @@ private:
         Output.WriteVerbatim(OutputLineBreak);
         NameOut = false;
     }
+
     // Writes the name and ":", held until their message is judged.
     void PutName() {
         if (NameOut)
@@ -250,27 +243,27 @@ private:
         NameOut = true;
     }
     void TakeBack() {
-        Output.CutBack(EntryMark);
+        if (NameOut)
+            Output.CutBack(EntryMark);
         Output.Release();
         NameOut = false;
     }
-    // Reads a long header on to To, where it ends if Whole; returns how far:
-    // the rest is read again with what follows.
-    const char* ReadLong(const char* To, bool Whole) {
+
+    // Reads a long header from Scanned on to To, where it ends if Whole. The
+    // last bytes of a block that is not its end are read again with what
+    // follows them, as a tag may begin there.
+    void ReadLong(const char* To, bool Whole) {
         const char* const limit = Whole ? To : std::max(Scanned, To - (TagWindow - 1));
-        const bool wasTaken = Taken != TTake::No;
         if (const char* const tag = Seek(Scanned, limit, To, Taken, PublicTaken)) {
-            if (wasTaken) {  // a party tag after a public one: its name goes
-                Output.CutBack(EntryMark);
-            } else {
-                EntryMark = Output.Size();
-                Output.Hold();
-            }
+            TakeBack();  // a party tag after a public one: its name goes
+            EntryMark = Output.Size();
+            Output.Hold();
+            NameOut = true;
             Paren = false;
             Scanned = tag;
             FieldSkip = NameFieldOffset;
         }
-        if (Taken != TTake::No) {
+        if (NameOut) {
             const char* const from = Scanned + std::min(FieldSkip, static_cast<std::size_t>(limit - Scanned));
             FieldSkip -= static_cast<std::size_t>(from - Scanned);
             const char* const paren = NameEndIn(from, limit);
@@ -281,15 +274,16 @@ private:
                 Output.WriteVerbatim(paren, static_cast<std::size_t>(limit - paren));
             }
         }
-        Scanned = limit;
-        if (Whole && (Mode = Taken == TTake::No ? TMode::Seek : TMode::Message) == TMode::Message) {
-            if (Paren)
-                Output.CutBack(ParenMark);
+        Line = Scanned = limit;
+        if (!Whole)
+            return;
+        Mode = NameOut ? TMode::Message : TMode::Seek;
+        if (NameOut && Paren)
+            Output.CutBack(ParenMark);
+        if (NameOut)
             Output.WriteVerbatim(&NameSeparator, 1);
-            NameOut = true;
-        }
-        return limit;
     }
+
     // Sets Line to what goes on with the next block: the unfinished line, or
     // of a long one what it still needs.
     void Carry() {
@@ -303,14 +297,12 @@ private:
             Scanned = Line;
             [[fallthrough]];
         case TMode::Long:
-            Line = ReadLong(End, false);
-            return;
+            return ReadLong(End, false);
         case TMode::Message:
-            if (const TVerdict verdict = Judge(End, false); verdict != TVerdict::Keep) {
-                if (verdict == TVerdict::Unknown)
-                    return PutName();
-                if (NameOut)
-                    TakeBack();
+            if (const TVerdict verdict = Judge(End, false); verdict == TVerdict::Unknown) {
+                return PutName();
+            } else if (verdict == TVerdict::Drop) {
+                TakeBack();
                 Mode = TMode::Skip;
                 break;
             }
@@ -340,13 +332,13 @@ private:
     std::vector<std::uint64_t> Lt;  // and the "<"
     const char* Line = nullptr;
     TMode Mode = TMode::Seek;
-    // The name of the message's header, or NameOut from EntryMark on.
+    // The name of the message's header; or NameOut, from EntryMark on.
     const char* NameFrom = nullptr;
     const char* NameTo = nullptr;
     bool NameOut = false;
     std::uint64_t EntryMark = 0;
-    // A long header: the tag taken, bytes read up to Scanned, the field
-    // FieldSkip bytes on; the latest "(" written at ParenMark.
+    // The tag taken; and of a long header, the bytes read up to Scanned, its
+    // field FieldSkip bytes on, its latest "(" written at ParenMark.
     TTake Taken = TTake::No;
     bool PublicTaken = false;
     const char* Scanned = nullptr;
