@@ -94,20 +94,21 @@ private:
     void Mark() {
         for (char* at = Begin; at < End; at += MarkRun) {
             const auto [lf, cr, lt] = MarksOf<LineBreak, DroppedByte, TagOpen>(at);
-            const auto size = static_cast<std::size_t>(End - at);
-            const std::uint64_t in = size < MarkRun ? (std::uint64_t{1} << size) - 1 : ~std::uint64_t{0};
+            // Past the end, zeros, or a CR that waits: no mark but its own.
+            const std::uint64_t in = at + MarkRun <= End ? ~std::uint64_t{0} : (std::uint64_t{1} << (End - at)) - 1;
             if ((cr & ~((lf >> 1) | (std::uint64_t{at[MarkRun] == LineBreak} << 63)) & in) != 0) {
                 char* to = at;
                 for (const char* from = at; from != Tail; ++from)
                     if (*from != DroppedByte || from + 1 == Tail || from[1] == LineBreak)
                         *to++ = *from;
+                std::memset(to, 0, static_cast<std::size_t>(Tail - to));
                 Tail = End = to;
                 End -= End[-1] == DroppedByte;
                 at -= MarkRun;
                 continue;
             }
-            Lf[static_cast<std::size_t>(at - Begin) / MarkRun] = lf & in;
-            Lt[static_cast<std::size_t>(at - Begin) / MarkRun] = lt & in;
+            Lf[static_cast<std::size_t>(at - Begin) / MarkRun] = lf;
+            Lt[static_cast<std::size_t>(at - Begin) / MarkRun] = lt;
         }
         const auto words = (static_cast<std::size_t>(End - Begin) + MarkRun - 1) / MarkRun;
         Lf[words] = Lt[words] = Lf[words + 1] = Lt[words + 1] = 0;
@@ -177,16 +178,17 @@ private:
     // until one is taken for good; the last one taken, or null.
     const char* Seek(const char* From, const char* Limit, const char* To, TTake& Take, bool& PublicTake) const {
         const char* tag = nullptr;
-        for (; From < Limit && Take != TTake::ForGood; From += MarkRun) {
+        for (; From < Limit; From += MarkRun) {
             std::uint64_t tags = Window(Lt, static_cast<std::size_t>(From - Begin));
             if (static_cast<std::size_t>(Limit - From) < MarkRun)
                 tags &= (std::uint64_t{1} << (Limit - From)) - 1;
-            for (; tags != 0 && Take != TTake::ForGood; tags &= tags - 1) {
+            for (; tags != 0; tags &= tags - 1) {
                 const char* const candidate = From + std::countr_zero(tags);
                 if (const TTake take = Rule.Take(TagAt(candidate, To), PublicTake); take != TTake::No) {
                     tag = candidate;
-                    Take = take;
-                    PublicTake = PublicTake || take == TTake::ForNow;
+                    if ((Take = take) == TTake::ForGood)
+                        return tag;
+                    PublicTake = true;
                 }
             }
         }
@@ -201,12 +203,15 @@ private:
             return TVerdict::Keep;
         if (!Whole && (size == 0 || (size == 1 && first == FullWidthParenLead)))
             return TVerdict::Unknown;
-        if (size == 0) {
-            TakeBack();
-            throw TInvalidEntry{Count};
-        }
+        if (size == 0)
+            Invalid();
         const auto second = static_cast<unsigned char>(size > 1 ? Line[1] : LineBreak);
         return IsPlayerRemark(first, second) ? TVerdict::Drop : TVerdict::Keep;
+    }
+
+    [[noreturn]] void Invalid() {
+        TakeBack();
+        throw TInvalidEntry{Count};
     }
 
     void Entry(const char* To) {
@@ -225,6 +230,10 @@ private:
             std::memcpy(out + message, OutputLineBreak.data(), OutputLineBreak.size());
             return Output.Filled(out + message + OutputLineBreak.size());
         }
+        LongEntry(To);
+    }
+    void LongEntry(const char* To) {
+        const auto message = static_cast<std::size_t>(To - Line);
         PutName();
         Output.Release();
         Output.WriteVerbatim(Line, message);
@@ -254,7 +263,7 @@ private:
     // follows them, as a tag may begin there.
     void ReadLong(const char* To, bool Whole) {
         const char* const limit = Whole ? To : std::max(Scanned, To - (TagWindow - 1));
-        if (const char* const tag = Seek(Scanned, limit, To, Taken, PublicTaken)) {
+        if (const char* const tag = Taken == TTake::ForGood ? nullptr : Seek(Scanned, limit, To, Taken, PublicTaken)) {
             TakeBack();  // a party tag after a public one: its name goes
             EntryMark = Output.Size();
             Output.Hold();

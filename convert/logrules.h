@@ -4,6 +4,7 @@
 // of a line with its CRs already left out.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
