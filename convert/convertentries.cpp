@@ -146,13 +146,6 @@ private:
                                                  : 0;
                 NameTo = parens != 0 ? NameFrom + (std::bit_width(parens) - 1) : NameEndIn(NameFrom, to);
                 mode = TMode::Message;
-                // Its message at once: then which kind of line comes next is no guess.
-                if (const std::uint64_t next = Window(Lf, static_cast<std::size_t>(lf + 1 - begin)); next != 0) {
-                    Line = lf + 1;
-                    lf = Line + std::countr_zero(next);
-                    Entry(Content(lf));
-                    mode = TMode::Seek;
-                }
             }
             line = lf + 1;
         }
@@ -203,15 +196,12 @@ private:
             return TVerdict::Keep;
         if (!Whole && (size == 0 || (size == 1 && first == FullWidthParenLead)))
             return TVerdict::Unknown;
-        if (size == 0)
-            Invalid();
+        if (size == 0) {
+            TakeBack();
+            throw TInvalidEntry{Count};
+        }
         const auto second = static_cast<unsigned char>(size > 1 ? Line[1] : LineBreak);
         return IsPlayerRemark(first, second) ? TVerdict::Drop : TVerdict::Keep;
-    }
-
-    [[noreturn]] void Invalid() {
-        TakeBack();
-        throw TInvalidEntry{Count};
     }
 
     void Entry(const char* To) {
@@ -230,10 +220,6 @@ private:
             std::memcpy(out + message, OutputLineBreak.data(), OutputLineBreak.size());
             return Output.Filled(out + message + OutputLineBreak.size());
         }
-        LongEntry(To);
-    }
-    void LongEntry(const char* To) {
-        const auto message = static_cast<std::size_t>(To - Line);
         PutName();
         Output.Release();
         Output.WriteVerbatim(Line, message);
@@ -284,13 +270,11 @@ private:
             }
         }
         Line = Scanned = limit;
-        if (!Whole)
-            return;
-        Mode = NameOut ? TMode::Message : TMode::Seek;
-        if (NameOut && Paren)
-            Output.CutBack(ParenMark);
-        if (NameOut)
+        if (Whole && (Mode = NameOut ? TMode::Message : TMode::Seek) == TMode::Message) {
+            if (Paren)
+                Output.CutBack(ParenMark);
             Output.WriteVerbatim(&NameSeparator, 1);
+        }
     }
 
     // Sets Line to what goes on with the next block: the unfinished line, or
@@ -308,14 +292,14 @@ private:
         case TMode::Long:
             return ReadLong(End, false);
         case TMode::Message:
+            PutName();  // held until its message is judged
             if (const TVerdict verdict = Judge(End, false); verdict == TVerdict::Unknown) {
-                return PutName();
+                return;
             } else if (verdict == TVerdict::Drop) {
                 TakeBack();
                 Mode = TMode::Skip;
                 break;
             }
-            PutName();
             Output.Release();
             Mode = TMode::Copy;
             [[fallthrough]];
