@@ -53,8 +53,8 @@ struct TInputPath {
 // one of them wrote from another input is not replaced.
 // Exceptions other than the conversion's own failures (std::bad_alloc)
 // pass to the caller, with both files closed, the ".log" file untouched
-// and no report shown. Memory runs out only on a header line of enormous
-// length: nothing else of a log is held (the walk turns it into
+// and no report shown. No line of a log is held whole, so memory runs out
+// only when the system has none to give (the walk turns it into
 // TOutOfMemory, naming the file).
 int ConvertFile(const TInputPath& Input, const ConversionOptions& Options, TMessageBox& Box, TDropOutputs& Drop);
 
@@ -96,5 +96,5 @@ struct TReadFailure {
 // end, or until Output has failed, and writes the kept ones to Output.
 // Throws TInvalidEntry or TReadFailure; Output then holds every line
 // written before. Reads Input a block at a time (convertentries.cpp) and
-// holds nothing but fixed buffers and the current header line.
+// holds nothing but fixed buffers, however long the lines.
 void ConvertEntries(TTextInput& Input, TTextOutput& Output, const ConversionOptions& Options);

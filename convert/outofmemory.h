@@ -4,8 +4,8 @@
 #include <string>
 
 // Memory ran out while the file Path was being converted. The conversion
-// holds nothing that grows with a log but its longest header line, so this
-// is what a header of enormous length leads to. ConvertFile lets
+// holds nothing that grows with a log, so only a system with no memory to
+// give leads to this. ConvertFile lets
 // std::bad_alloc pass with both files closed and the ".log" untouched; the
 // walk over a drop turns it into this, so that the person reads what
 // happened and to which file, in the window's error box and on the command

@@ -14,8 +14,7 @@ TTextInput TTextInput::FromFile(TInputFile AFile, std::size_t ABlockSize) {
     input.Open = AFile.IsOpen();
     input.File = std::move(AFile);
     input.Size = std::max<std::size_t>(ABlockSize, 1);
-    if (input.Open)
-        input.Buffer = std::make_unique_for_overwrite<char[]>(1 + Capacity(input.Size) + Slack);
+    input.Buffer = std::make_unique_for_overwrite<char[]>(1 + Capacity(input.Size) + Slack);
     return input;
 }
 
@@ -45,15 +44,15 @@ bool TTextInput::Refill(const char* Keep, const char* KeepEnd) {
             std::memcpy(fresh.get() + 1 + kept, Unread.data(), got);
         Unread.remove_prefix(got);
         Buffer = std::move(fresh);
-    } else if (Buffer) {
+    } else {
+        if (!Buffer)  // a stream that was never opened
+            Buffer = std::make_unique_for_overwrite<char[]>(1 + Slack);
         if (kept > 0)
             std::memmove(Buffer.get() + 1, Keep, kept);
         if (!AtEof && File.IsOpen())
             got = static_cast<std::size_t>(
                 std::max<std::ptrdiff_t>(File.Read(Buffer.get() + 1 + kept, Capacity(Size) - kept, ReadError), 0));
     }
-    if (!Buffer)
-        return false;
     // The byte before the block and the slack after it read the same on
     // every run.
     Buffer[0] = '\0';

@@ -344,8 +344,8 @@ TEST_F(ConverterCliPosix, GiantHeadersConvertInLittleMemory) {
             return c.GiantInName ? HoldsRepeated(Path, "", kept, GiantLine - crs, c.Tail + "Last:end\r\n")
                                  : HoldsRepeated(Path, c.Tail + "Last:end\r\n", "", 0, "");
         };
-        std::optional<TToolRun> run =
-            RunToolAs({"--except-pl-say", log}, std::nullopt, false, std::nullopt, SmallMemory);
+        std::optional<TToolRun> run = RunToolAs({"--except-pl-say", log}, std::nullopt, false, std::nullopt,
+                                                SmallMemory);
         ASSERT_TRUE(run);
         EXPECT_EQ(run->ExitCode, 0) << run->Err;
         EXPECT_EQ(run->Out, log + Done);
