@@ -298,6 +298,33 @@ through_view_and_direct() {
     end
 }
 
+# ---- names taken back ---------------------------------------------------------
+
+# Header lines far longer than a block: each name goes to the hidden file as
+# it passes and is cut back on disk where it turns out to end at an early
+# "(", to be replaced by a later party tag, or to be a remark's. The new
+# X.log must be exactly the entries that remain.
+taken_back() {
+    local target=$1 dir=$2/taken-back nl
+    nl=$(nolocks_flag "$target")
+    begin "$target: names cut back on disk"
+    mkdir -p "$dir"
+    awk 'BEGIN {
+        big = sprintf("%4000000s", ""); gsub(/ /, "x", big)
+        printf "12:00 <Party>  A(%s\r\nmsg\r\n", big
+        printf "12:01 <Public> P%s <Party>  B(2)\r\nmsg2\r\n", big
+        printf "12:02 <Party>  %s(1)\r\n(afk)\r\n", big
+        printf "12:03 <Public> Last(3)\r\nend\r\n" }' >"$dir/X.txt"
+    cp "$ref/old.log" "$dir/X.log"
+    convert $nl --except-pl-say "$dir/X.txt"
+    expect "converts (status $status: $(head -c 300 "$top/err"))" status_is 0
+    printf 'A:msg\r\nB:msg2\r\nLast:end\r\n' >"$top/expected"
+    expect "X.log holds only what remains" same_file "$dir/X.log" "$top/expected"
+    expect "no hidden file left" no_hidden "$dir"
+    rm -rf "$dir"
+    end
+}
+
 # ---- mounts that cannot take it ----------------------------------------------
 
 # A read-only mount: the run fails, and the folder is as it was.

@@ -147,6 +147,7 @@ echo "file systems: ${targets[*]}"
 
 for t in "${targets[@]}"; do
     carry_over "$t" "${dir_of[$t]}"
+    taken_back "$t" "${dir_of[$t]}"
     kill_loop "$t" "${dir_of[$t]}"
     together "$t" "${dir_of[$t]}"
 done
