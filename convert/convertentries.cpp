@@ -67,8 +67,14 @@ public:
             if (Output.Failed())  // nothing more can reach it: the report waits
                 return;
         }
-        if (Input.Failed())
+        if (Input.Failed()) {
+            // What is still held belongs to an entry that will never be
+            // whole: standard output would otherwise send it on at Close.
+            // A message going out was released, and may be out already.
+            if (Mode != TMode::Copy)
+                TakeBack();
             throw TReadFailure{Input.Error()};
+        }
         if (Mode == TMode::Message || Mode == TMode::Copy)
             LineEnds(End);
         else

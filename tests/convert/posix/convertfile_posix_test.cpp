@@ -267,40 +267,59 @@ TEST(ConvertFileFailure, FailedReadIsNotTakenForTheEnd) {
 }
 
 // The same, inside the conversion loop: the entries read before the
-// failure are written, and the failure comes after them. /proc/self/mem,
-// opened as any log is and moved to where a log of two entries ends a page
-// of this process's memory, reads that log; the page after it is mapped
-// from beyond the end of a file, so the first read gives the log and the
-// next one fails with EIO.
+// failure are written, and the failure comes after them; of an entry that
+// the failure cuts short, nothing that was still held back goes out (on
+// standard output it would, as a name without its message). /proc/self/mem,
+// opened as any log is and moved to where a log ends a page of this
+// process's memory, reads that log; the page after it is mapped from
+// beyond the end of a file, so the reads give the log and the next one
+// fails with EIO.
 TEST(ConvertEntries, FailedReadStopsWithTheOutputSoFar) {
-    TScratchFolder dir;
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::string log = "<Party>  A(1)\r\nfirst\r\n<Public> B(2)\r\nsecond\r\n";
-    const std::string backing = dir.File("page", std::string(page - log.size(), '\n') + log);
-    const int file = ::open(backing.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(file, 0);
-    void* pages = ::mmap(nullptr, 2 * page, PROT_READ, MAP_SHARED, file, 0);
-    ::close(file);
-    ASSERT_NE(pages, MAP_FAILED);
-    TInputFile memory = InputAt("/proc/self/mem");
-    ASSERT_TRUE(memory.IsOpen());
-    const int descriptor = DescriptorOf("/proc/self/mem");
-    ASSERT_GE(descriptor, 0);
-    const auto start = reinterpret_cast<std::uintptr_t>(pages) + page - log.size();
-    ASSERT_NE(::lseek(descriptor, static_cast<off_t>(start), SEEK_SET), -1);
+    const std::string entries = "<Party>  A(1)\r\nfirst\r\n<Public> B(2)\r\nsecond\r\n";
+    const struct {
+        const char* Why;
+        std::string Rest;  // what the log holds after the two entries
+        ConversionOptions Options;
+        std::size_t BlockSize;
+    } cases[] = {
+        {"nothing", "", Both, TTextInput::DefaultBlockSize},
+        {"a header whose message has not begun", "<Party>  C(3)\r\n", ExceptPlSay(Both), TTextInput::DefaultBlockSize},
+        {"a message that may yet open a remark", "<Party>  C(3)\r\n\x81", ExceptPlSay(Both),
+         TTextInput::DefaultBlockSize},
+        {"a header longer than a block", "<Party>  " + std::string(100, 'c') + "(3", Both, 16},
+        {"a header longer than a block, its name ended", "<Party>  C(3)" + std::string(100, 'c'), Both, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Why);
+        TScratchFolder dir;
+        const std::string log = entries + c.Rest;
+        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::string backing = dir.File("page", std::string(page - log.size(), '\n') + log);
+        const int file = ::open(backing.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(file, 0);
+        void* pages = ::mmap(nullptr, 2 * page, PROT_READ, MAP_SHARED, file, 0);
+        ::close(file);
+        ASSERT_NE(pages, MAP_FAILED);
+        TInputFile memory = InputAt("/proc/self/mem");
+        ASSERT_TRUE(memory.IsOpen());
+        const int descriptor = DescriptorOf("/proc/self/mem");
+        ASSERT_GE(descriptor, 0);
+        const auto start = reinterpret_cast<std::uintptr_t>(pages) + page - log.size();
+        ASSERT_NE(::lseek(descriptor, static_cast<off_t>(start), SEEK_SET), -1);
 
-    TTextInput input = TTextInput::FromFile(std::move(memory));
-    std::string converted;
-    TTextOutput output = TTextOutput::ToMemory(converted);
-    try {
-        ConvertEntries(input, output, Both);
-        ADD_FAILURE() << "the failed read went unnoticed";
-    } catch (const TReadFailure& failure) {
-        EXPECT_EQ(failure.Error, std::error_code(EIO, std::system_category()));
+        TTextInput input = TTextInput::FromFile(std::move(memory), c.BlockSize);
+        std::string converted;
+        TTextOutput output = TTextOutput::ToMemory(converted);
+        try {
+            ConvertEntries(input, output, c.Options);
+            ADD_FAILURE() << "the failed read went unnoticed";
+        } catch (const TReadFailure& failure) {
+            EXPECT_EQ(failure.Error, std::error_code(EIO, std::system_category()));
+        }
+        EXPECT_TRUE(output.Close());
+        EXPECT_EQ(converted, "A:first\r\nB:second\r\n");
+        ::munmap(pages, 2 * page);
     }
-    EXPECT_TRUE(output.Close());
-    EXPECT_EQ(converted, "A:first\r\nB:second\r\n");
-    ::munmap(pages, 2 * page);
 }
 
 // ---- one drop ---------------------------------------------------------------
