@@ -10,8 +10,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <tuple>
-#include <vector>
 
 #include "bytescan.h"
 #include "convertfile.h"
@@ -52,8 +52,9 @@ public:
           Rule(Options.PartySelected(), Options.PublicSelected()),
           ExceptPlSay(Options.ExceptPlSay),
           LongLine(AInput.BlockSize()),
-          Lf((2 * LongLine + 2 * TTextInput::Slack) / MarkRun + 2),
-          Lt(Lf.size()) {}
+          // Every word that is read is written first: none is cleared.
+          Lf(std::make_unique_for_overwrite<std::uint64_t[]>((2 * LongLine + 2 * TTextInput::Slack) / MarkRun + 2)),
+          Lt(std::make_unique_for_overwrite<std::uint64_t[]>((2 * LongLine + 2 * TTextInput::Slack) / MarkRun + 2)) {}
 
     void Run() {
         for (bool more = true; more;) {
@@ -88,7 +89,7 @@ private:
     enum class TVerdict { Keep, Drop, Unknown };
 
     // The marks of the 64 bytes from From on.
-    static std::uint64_t Window(const std::vector<std::uint64_t>& Marks, std::size_t From) {
+    static std::uint64_t Window(const std::unique_ptr<std::uint64_t[]>& Marks, std::size_t From) {
         return (Marks[From / MarkRun] >> From % MarkRun) | (Marks[From / MarkRun + 1] << 1 << (63 - From % MarkRun));
     }
     // A line's content: up to its LF, less a CR before it (the byte before a
@@ -327,8 +328,8 @@ private:
     char* Begin = nullptr;
     char* End = nullptr;
     char* Tail = nullptr;
-    std::vector<std::uint64_t> Lf;  // where the LFs stand, 64 bytes a word
-    std::vector<std::uint64_t> Lt;  // and the "<"
+    std::unique_ptr<std::uint64_t[]> Lf;  // where the LFs stand, 64 bytes a word
+    std::unique_ptr<std::uint64_t[]> Lt;  // and the "<"
     const char* Line = nullptr;
     TMode Mode = TMode::Seek;
     // The name of the message's header; or NameOut, from EntryMark on.
