@@ -88,9 +88,14 @@ private:
     enum class TMode { Seek, Message, Long, Copy, Skip };
     enum class TVerdict { Keep, Drop, Unknown };
 
-    // The marks of the 64 bytes from From on.
+    // The marks of the WindowRun bytes from From on: one load from the
+    // words, read as the bytes they are in memory, and a shift.
+    static constexpr std::size_t WindowRun = MarkRun - 8;
+    static_assert(std::endian::native == std::endian::little, "bit i of a word is bit i % 8 of its byte i / 8");
     static std::uint64_t Window(const std::unique_ptr<std::uint64_t[]>& Marks, std::size_t From) {
-        return (Marks[From / MarkRun] >> From % MarkRun) | (Marks[From / MarkRun + 1] << 1 << (63 - From % MarkRun));
+        std::uint64_t bits;
+        std::memcpy(&bits, reinterpret_cast<const char*>(Marks.get()) + From / 8, sizeof bits);
+        return (bits >> From % 8) & ((std::uint64_t{1} << WindowRun) - 1);
     }
     // A line's content: up to its LF, less a CR before it (the byte before a
     // line is an LF, or the one before the block).
@@ -134,7 +139,7 @@ private:
             // Nearly every line ends within one window: no loop to foresee.
             auto at = static_cast<std::size_t>(line - begin);
             std::uint64_t ends = Window(Lf, at);
-            while (ends == 0 && begin + (at += MarkRun) < End)
+            while (ends == 0 && begin + (at += WindowRun) < End)
                 ends = Window(Lf, at);
             if (ends == 0)
                 break;
@@ -178,9 +183,9 @@ private:
     // until one is taken for good; the last one taken, or null.
     const char* Seek(const char* From, const char* Limit, const char* To, TTake& Take, bool& PublicTake) const {
         const char* tag = nullptr;
-        for (; From < Limit; From += MarkRun) {
+        for (; From < Limit; From += WindowRun) {
             std::uint64_t tags = Window(Lt, static_cast<std::size_t>(From - Begin));
-            if (static_cast<std::size_t>(Limit - From) < MarkRun)
+            if (static_cast<std::size_t>(Limit - From) < WindowRun)
                 tags &= (std::uint64_t{1} << (Limit - From)) - 1;
             for (; tags != 0; tags &= tags - 1) {
                 const char* const candidate = From + std::countr_zero(tags);
