@@ -15,6 +15,8 @@
 // of CPU times is taken round by round, as the two ran one after the other.
 #include "largelog.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "benchsupport.h"
@@ -152,10 +155,21 @@ TPartResult CompareLargeLog(const std::string& Folder, const std::string& Conver
     for (std::size_t round = 0; round < Rounds; ++round) {
         // Ours and the baseline one right after the other, round after
         // round: whatever else the machine does then weighs on both alike.
-        double oursCpu = 0;
-        for (TProgram& program : programs) {
-            const bool isOurs = &program == &programs[0];
-            const bool isBaseline = !Baseline.empty() && &program == &programs[1];
+        // Which goes first changes every round, and each starts once what
+        // was written before is on the disk, so that neither pays for the
+        // other's write-back.
+        double oursCpu = 0, baselineCpu = 0;
+        std::vector<std::size_t> order(programs.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        if (!Baseline.empty() && round % 2 == 1)
+            std::swap(order[0], order[1]);
+        for (const std::size_t index : order) {
+            TProgram& program = programs[index];
+            const bool isOurs = index == 0;
+            const bool isBaseline = !Baseline.empty() && index == 1;
+            if (isOurs || isBaseline)
+                ::sync();
             const TCost cost = isOurs ? Run(ours) : isBaseline ? Run(baseline) : RunShell(program.Command);
             if (!cost.Ok) {
                 std::fprintf(stderr, "%s failed\n", program.Name);
@@ -165,8 +179,10 @@ TPartResult CompareLargeLog(const std::string& Folder, const std::string& Conver
             if (isOurs)
                 oursCpu = cost.CpuSeconds;
             if (isBaseline)
-                ratios.push_back(oursCpu / cost.CpuSeconds);
+                baselineCpu = cost.CpuSeconds;
         }
+        if (!Baseline.empty())
+            ratios.push_back(oursCpu / baselineCpu);
     }
     const bool gawkAgrees = SameBytes(converted, Folder + "/gawk.out");
     const bool baselineAgrees = Baseline.empty() || SameBytes(converted, baseConverted);
