@@ -65,9 +65,10 @@ windows_named() {
 }
 count_named() { [ "$(windows_named "$1" | wc -l)" -ge "$2" ]; }
 # Waits for COUNT (1 unless told) windows titled TITLE and prints the newest.
+# Generous: Wine setting up a prefix on a busy machine has taken over 20 s.
 find_window() {
     local count=${2:-1}
-    wait_for 20 count_named "$1" "$count" || return 1
+    wait_for 60 count_named "$1" "$count" || return 1
     windows_named "$1" | tail -n 1
 }
 
