@@ -52,9 +52,8 @@ public:
           Rule(Options.PartySelected(), Options.PublicSelected()),
           ExceptPlSay(Options.ExceptPlSay),
           LongLine(AInput.BlockSize()),
-          // Every word that is read is written first: none is cleared.
-          Lf(std::make_unique_for_overwrite<std::uint64_t[]>((2 * LongLine + 2 * TTextInput::Slack) / MarkRun + 2)),
-          Lt(std::make_unique_for_overwrite<std::uint64_t[]>((2 * LongLine + 2 * TTextInput::Slack) / MarkRun + 2)) {}
+          Lf(MarkWords(LongLine)),
+          Lt(MarkWords(LongLine)) {}
 
     void Run() {
         for (bool more = true; more;) {
@@ -88,6 +87,11 @@ private:
     enum class TMode { Seek, Message, Long, Copy, Skip };
     enum class TVerdict { Keep, Drop, Unknown };
 
+    // Words of marks for a block of the input, and the two of none after
+    // it. Every word that is read is written first: none is cleared.
+    static std::unique_ptr<std::uint64_t[]> MarkWords(std::size_t BlockSize) {
+        return std::make_unique_for_overwrite<std::uint64_t[]>((2 * BlockSize + 2 * TTextInput::Slack) / MarkRun + 2);
+    }
     // The marks of the WindowRun bytes from From on: one load from the
     // words, read as the bytes they are in memory, and a shift.
     static constexpr std::size_t WindowRun = MarkRun - 8;
@@ -143,7 +147,7 @@ private:
                 ends = Window(Lf, at);
             if (ends == 0)
                 break;
-            const char* lf = begin + at + std::countr_zero(ends);
+            const char* const lf = begin + at + std::countr_zero(ends);
             const char* const to = Content(lf);
             if (mode != TMode::Seek) {
                 Line = line;
@@ -304,13 +308,14 @@ private:
         case TMode::Long:
             return ReadLong(End, false);
         case TMode::Message:
-            PutName();  // held until its message is judged
-            if (const TVerdict verdict = Judge(End, false); verdict == TVerdict::Unknown) {
-                return;
-            } else if (verdict == TVerdict::Drop) {
+            if (const TVerdict verdict = Judge(End, false); verdict == TVerdict::Drop) {
                 TakeBack();
                 Mode = TMode::Skip;
                 break;
+            } else {
+                PutName();  // held until its message is judged
+                if (verdict == TVerdict::Unknown)
+                    return;
             }
             Output.Release();
             Mode = TMode::Copy;

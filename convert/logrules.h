@@ -4,7 +4,6 @@
 // of a line with its CRs already left out.
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <string_view>
 
