@@ -19,24 +19,20 @@ constexpr std::size_t MarkRun = 64;  // bytes marked at once, a bit each
 // from Bytes on (bit i for Bytes[i]); all must be readable.
 template <char... Wanted>
 inline std::array<std::uint64_t, sizeof...(Wanted)> MarksOf(const char* Bytes) {
+    std::array<std::uint64_t, sizeof...(Wanted)> marks{};
 #if defined(__SSE2__)
-    __m128i v[MarkRun / 16];
-    for (std::size_t i = 0; i < MarkRun / 16; ++i)
-        v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + 16 * i));
-    const auto marksOf = [&v](char Byte) {
-        std::uint64_t marks = 0;
-        for (std::size_t i = 0; i < MarkRun / 16; ++i)
-            marks |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[i], _mm_set1_epi8(Byte))))}
-                     << (16 * i);
-        return marks;
-    };
+    for (std::size_t i = 0; i < MarkRun; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + i));
+        std::uint64_t* m = marks.data();
+        ((*m++ |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(Wanted))))}
+                  << i),
+         ...);
+    }
 #else
-    const auto marksOf = [Bytes](char Byte) {
-        std::uint64_t marks = 0;
-        for (std::size_t i = 0; i < MarkRun; ++i)
-            marks |= std::uint64_t{Bytes[i] == Byte} << i;
-        return marks;
-    };
+    for (std::size_t i = 0; i < MarkRun; ++i) {
+        std::uint64_t* m = marks.data();
+        ((*m++ |= std::uint64_t{Bytes[i] == Wanted} << i), ...);
+    }
 #endif
-    return {marksOf(Wanted)...};
+    return marks;
 }

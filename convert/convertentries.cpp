@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <tuple>
+#include <utility>
 
 #include "bytescan.h"
 #include "convertfile.h"
@@ -59,7 +61,7 @@ public:
         for (bool more = true; more;) {
             Carry();
             more = Input.Refill(Line, Tail);
-            Line = Scanned = Begin = Input.BlockBegin();
+            Line = Begin = Input.BlockBegin();
             Tail = End = Begin + (Input.BlockEnd() - Begin);
             End -= End[-1] == DroppedByte;  // it waits for what follows it
             if (more)
@@ -75,17 +77,16 @@ public:
                 TakeBack();
             throw TReadFailure{Input.Error()};
         }
-        if (Mode == TMode::Message || Mode == TMode::Copy)
-            LineEnds(End);
-        else
+        if (Mode == TMode::Long)
             TakeBack();  // a long line that the input ends is no header
+        else
+            LineEnds(End);
     }
 
 private:
     // The line from Line on: read for a header, or its message; past a
     // block's end, a header (Long), a message going out (Copy), a remark.
     enum class TMode { Seek, Message, Long, Copy, Skip };
-    enum class TVerdict { Keep, Drop, Unknown };
 
     // Words of marks for a block of the input, and the two of none after
     // it. Every word that is read is written first: none is cleared.
@@ -101,9 +102,6 @@ private:
         std::memcpy(&bits, reinterpret_cast<const char*>(Marks.get()) + From / 8, sizeof bits);
         return (bits >> From % 8) & ((std::uint64_t{1} << WindowRun) - 1);
     }
-    // A line's content: up to its LF, less a CR before it (the byte before a
-    // line is an LF, or the one before the block).
-    static const char* Content(const char* At) { return At - (At[-1] == DroppedByte); }
 
     // Marks the block. A CR before no LF is rare: where one turns up, the
     // rest of the block is gone through a byte at a time, once.
@@ -148,7 +146,7 @@ private:
             if (ends == 0)
                 break;
             const char* const lf = begin + at + std::countr_zero(ends);
-            const char* const to = Content(lf);
+            const char* const to = lf - (lf[-1] == DroppedByte);  // the byte before the block is no CR
             if (mode != TMode::Seek) {
                 Line = line;
                 Mode = mode;
@@ -167,20 +165,6 @@ private:
         }
         Line = line;
         Mode = mode;
-    }
-
-    void LineEnds(const char* To) {
-        if (Mode == TMode::Message)
-            return Entry(To);
-        if (Mode == TMode::Long)
-            return ReadLong(To, true);
-        if (Mode == TMode::Copy) {
-            Output.WriteVerbatim(Line, static_cast<std::size_t>(To - Line));
-            Output.WriteVerbatim(OutputLineBreak);
-            ++Count;
-            NameOut = false;
-        }
-        Mode = TMode::Seek;
     }
 
     // Offers the tags in [From, Limit) of a line ending at To, in their order,
@@ -204,43 +188,55 @@ private:
         return tag;
     }
 
-    // The entry of the message from Line to To (all of it if Whole).
-    TVerdict Judge(const char* To, bool Whole) {
-        const auto size = static_cast<std::size_t>(To - Line);
-        const auto first = static_cast<unsigned char>(size > 0 ? Line[0] : 0);
-        if (!ExceptPlSay)  // the entry is kept whatever its message
-            return TVerdict::Keep;
-        if (!Whole && (size == 0 || (size == 1 && first == FullWidthParenLead)))
-            return TVerdict::Unknown;
-        if (size == 0) {
-            TakeBack();
-            throw TInvalidEntry{Count};
-        }
-        const auto second = static_cast<unsigned char>(size > 1 ? Line[1] : LineBreak);
-        return IsPlayerRemark(first, second) ? TVerdict::Drop : TVerdict::Keep;
+    // The line from Line ends at To.
+    void LineEnds(const char* To) {
+        const TMode mode = std::exchange(Mode, TMode::Seek);
+        if (mode == TMode::Message)
+            return Entry(To);
+        if (mode == TMode::Long)
+            return ReadLong(To, true);
+        if (mode == TMode::Copy)
+            PutMessage(To);
     }
 
     void Entry(const char* To) {
-        Mode = TMode::Seek;
-        if (Judge(To, true) == TVerdict::Drop)
+        if (!Keeps(To))
             return TakeBack();
-        ++Count;
         const auto message = static_cast<std::size_t>(To - Line);
-        const auto name = static_cast<std::size_t>(NameTo - NameFrom);
-        if (!NameOut && name <= NameCopy && message <= MessageCopy) {
+        if (const auto name = static_cast<std::size_t>(NameTo - NameFrom);
+            !NameOut && name <= NameCopy && message <= MessageCopy) {
             char* out = Output.Free(NameCopy + MessageCopy + 3).data();
             std::memcpy(out, NameFrom, NameCopy);
             out[name] = NameSeparator;
             out += name + 1;
             std::memcpy(out, Line, MessageCopy);
             std::memcpy(out + message, OutputLineBreak.data(), OutputLineBreak.size());
+            ++Count;
             return Output.Filled(out + message + OutputLineBreak.size());
         }
         PutName();
         Output.Release();
-        Output.WriteVerbatim(Line, message);
+        PutMessage(To);
+    }
+    // The message, or what is left of it, and the end of its entry.
+    void PutMessage(const char* To) {
+        Output.WriteVerbatim(Line, static_cast<std::size_t>(To - Line));
         Output.WriteVerbatim(OutputLineBreak);
+        ++Count;
         NameOut = false;
+    }
+
+    // Whether the message from Line to To keeps its entry. Where remarks are
+    // dropped, an empty message makes no entry at all.
+    bool Keeps(const char* To) {
+        if (!ExceptPlSay)
+            return true;
+        if (To == Line) {
+            TakeBack();
+            throw TInvalidEntry{Count};
+        }
+        return !IsPlayerRemark(static_cast<unsigned char>(Line[0]),
+                               static_cast<unsigned char>(To - Line > 1 ? Line[1] : LineBreak));
     }
 
     // Writes the name and ":", held until their message is judged.
@@ -260,35 +256,33 @@ private:
         NameOut = false;
     }
 
-    // Reads a long header from Scanned on to To, where it ends if Whole. The
+    // Reads a long header from Line on to To, where it ends if Whole. The
     // last bytes of a block that is not its end are read again with what
     // follows them, as a tag may begin there.
     void ReadLong(const char* To, bool Whole) {
-        const char* const limit = Whole ? To : std::max(Scanned, To - (TagWindow - 1));
-        if (const char* const tag = Taken == TTake::ForGood ? nullptr : Seek(Scanned, limit, To, Taken, PublicTaken)) {
+        const char* const limit = Whole ? To : std::max(Line, To - (TagWindow - 1));
+        const char* from = Line;
+        if (const char* const tag = Taken == TTake::ForGood ? nullptr : Seek(from, limit, To, Taken, PublicTaken)) {
             TakeBack();  // a party tag after a public one: its name goes
             EntryMark = Output.Size();
             Output.Hold();
             NameOut = true;
-            Paren = false;
-            Scanned = tag;
+            ParenMark.reset();
+            from = tag;
             FieldSkip = NameFieldOffset;
         }
         if (NameOut) {
-            const char* const from = Scanned + std::min(FieldSkip, static_cast<std::size_t>(limit - Scanned));
-            FieldSkip -= static_cast<std::size_t>(from - Scanned);
-            const char* const paren = NameEndIn(from, limit);
-            Output.WriteVerbatim(from, static_cast<std::size_t>(paren - from));
-            if (paren != limit) {
-                Paren = true;
-                ParenMark = Output.Size();
-                Output.WriteVerbatim(paren, static_cast<std::size_t>(limit - paren));
-            }
+            const auto skipped = std::min(FieldSkip, static_cast<std::size_t>(limit - from));
+            FieldSkip -= skipped;
+            from += skipped;
+            if (const char* const paren = NameEndIn(from, limit); paren != limit)
+                ParenMark = Output.Size() + static_cast<std::size_t>(paren - from);
+            Output.WriteVerbatim(from, static_cast<std::size_t>(limit - from));
         }
-        Line = Scanned = limit;
+        Line = limit;
         if (Whole && (Mode = NameOut ? TMode::Message : TMode::Seek) == TMode::Message) {
-            if (Paren)
-                Output.CutBack(ParenMark);
+            if (ParenMark)
+                Output.CutBack(*ParenMark);
             Output.WriteVerbatim(&NameSeparator, 1);
         }
     }
@@ -303,19 +297,17 @@ private:
             Mode = TMode::Long;
             Taken = TTake::No;
             PublicTaken = false;
-            Scanned = Line;
             [[fallthrough]];
         case TMode::Long:
             return ReadLong(End, false);
         case TMode::Message:
-            if (const TVerdict verdict = Judge(End, false); verdict == TVerdict::Drop) {
+            PutName();  // its header's bytes are gone with the block
+            if (static_cast<std::size_t>(End - Line) <= LongLine)
+                return;
+            if (!Keeps(End)) {
                 TakeBack();
                 Mode = TMode::Skip;
                 break;
-            } else {
-                PutName();  // held until its message is judged
-                if (verdict == TVerdict::Unknown)
-                    return;
             }
             Output.Release();
             Mode = TMode::Copy;
@@ -347,14 +339,12 @@ private:
     const char* NameTo = nullptr;
     bool NameOut = false;
     std::uint64_t EntryMark = 0;
-    // The tag taken; and of a long header, the bytes read up to Scanned, its
-    // field FieldSkip bytes on, its latest "(" written at ParenMark.
+    // Of a long header: the tag taken, its field still FieldSkip bytes on,
+    // its latest "(" written at ParenMark.
     TTake Taken = TTake::No;
     bool PublicTaken = false;
-    const char* Scanned = nullptr;
     std::size_t FieldSkip = 0;
-    bool Paren = false;
-    std::uint64_t ParenMark = 0;
+    std::optional<std::uint64_t> ParenMark;
     std::int64_t Count = 1;  // the number the next output line takes
 };
 
