@@ -74,11 +74,11 @@ public:
             // whole: standard output would otherwise send it on at Close.
             // A message going out was released, and may be out already.
             if (Mode != TMode::Copy)
-                TakeBack();
+                Output.TakeBack();
             throw TReadFailure{Input.Error()};
         }
         if (Mode == TMode::Long)
-            TakeBack();  // a long line that the input ends is no header
+            Output.TakeBack();  // a long line that the input ends is no header
         else
             LineEnds(End);
     }
@@ -201,10 +201,10 @@ private:
 
     void Entry(const char* To) {
         if (!Keeps(To))
-            return TakeBack();
+            return Output.TakeBack();
         const auto message = static_cast<std::size_t>(To - Line);
         if (const auto name = static_cast<std::size_t>(NameTo - NameFrom);
-            !NameOut && name <= NameCopy && message <= MessageCopy) {
+            !Output.Holding() && name <= NameCopy && message <= MessageCopy) {
             char* out = Output.Free(NameCopy + MessageCopy + 3).data();
             std::memcpy(out, NameFrom, NameCopy);
             out[name] = NameSeparator;
@@ -223,7 +223,6 @@ private:
         Output.WriteVerbatim(Line, static_cast<std::size_t>(To - Line));
         Output.WriteVerbatim(OutputLineBreak);
         ++Count;
-        NameOut = false;
     }
 
     // Whether the message from Line to To keeps its entry. Where remarks are
@@ -232,7 +231,7 @@ private:
         if (!ExceptPlSay)
             return true;
         if (To == Line) {
-            TakeBack();
+            Output.TakeBack();
             throw TInvalidEntry{Count};
         }
         return !IsPlayerRemark(static_cast<unsigned char>(Line[0]),
@@ -241,19 +240,11 @@ private:
 
     // Writes the name and ":", held until their message is judged.
     void PutName() {
-        if (NameOut)
+        if (Output.Holding())
             return;
-        EntryMark = Output.Size();
         Output.Hold();
         Output.WriteVerbatim(NameFrom, static_cast<std::size_t>(NameTo - NameFrom));
         Output.WriteVerbatim(&NameSeparator, 1);
-        NameOut = true;
-    }
-    void TakeBack() {
-        if (NameOut)
-            Output.CutBack(EntryMark);
-        Output.Release();
-        NameOut = false;
     }
 
     // Reads a long header from Line on to To, where it ends if Whole. The
@@ -263,15 +254,13 @@ private:
         const char* const limit = Whole ? To : std::max(Line, To - (TagWindow - 1));
         const char* from = Line;
         if (const char* const tag = Taken == TTake::ForGood ? nullptr : Seek(from, limit, To, Taken, PublicTaken)) {
-            TakeBack();  // a party tag after a public one: its name goes
-            EntryMark = Output.Size();
+            Output.TakeBack();  // a party tag after a public one: its name goes
             Output.Hold();
-            NameOut = true;
             ParenMark.reset();
             from = tag;
             FieldSkip = NameFieldOffset;
         }
-        if (NameOut) {
+        if (Output.Holding()) {
             const auto skipped = std::min(FieldSkip, static_cast<std::size_t>(limit - from));
             FieldSkip -= skipped;
             from += skipped;
@@ -280,7 +269,7 @@ private:
             Output.WriteVerbatim(from, static_cast<std::size_t>(limit - from));
         }
         Line = limit;
-        if (Whole && (Mode = NameOut ? TMode::Message : TMode::Seek) == TMode::Message) {
+        if (Whole && (Mode = Output.Holding() ? TMode::Message : TMode::Seek) == TMode::Message) {
             if (ParenMark)
                 Output.CutBack(*ParenMark);
             Output.WriteVerbatim(&NameSeparator, 1);
@@ -305,7 +294,7 @@ private:
             if (static_cast<std::size_t>(End - Line) <= LongLine)
                 return;
             if (!Keeps(End)) {
-                TakeBack();
+                Output.TakeBack();
                 Mode = TMode::Skip;
                 break;
             }
@@ -334,11 +323,9 @@ private:
     std::unique_ptr<std::uint64_t[]> Lt;  // and the "<"
     const char* Line = nullptr;
     TMode Mode = TMode::Seek;
-    // The name of the message's header; or NameOut, from EntryMark on.
+    // The name of the message's header, unless the output holds it.
     const char* NameFrom = nullptr;
     const char* NameTo = nullptr;
-    bool NameOut = false;
-    std::uint64_t EntryMark = 0;
     // Of a long header: the tag taken, its field still FieldSkip bytes on,
     // its latest "(" written at ParenMark.
     TTake Taken = TTake::No;

@@ -168,6 +168,13 @@ public:
             SendHeld();
         HeldFrom = NotHeld;
     }
+    bool Holding() const { return HeldFrom != NotHeld; }
+    // Takes back every byte held, and ends the hold.
+    void TakeBack() {
+        if (Holding())
+            CutBack(HeldFrom);
+        Release();
+    }
 
     // Writes Bytes exactly as they are.
     void WriteVerbatim(const char* Bytes, std::size_t Count) {
