@@ -109,8 +109,12 @@ private:
         for (char* at = Begin; at < End; at += MarkRun) {
             const auto [lf, cr, lt] = MarksOf<LineBreak, DroppedByte, TagOpen>(at);
             // Past the end, zeros, or a CR that waits: no mark but its own.
-            const std::uint64_t in = at + MarkRun <= End ? ~std::uint64_t{0} : (std::uint64_t{1} << (End - at)) - 1;
-            if ((cr & ~((lf >> 1) | (std::uint64_t{at[MarkRun] == LineBreak} << 63)) & in) != 0) {
+            // The last bit and the end are looked at only for a lone CR.
+            const auto in = [&] {
+                return at + MarkRun <= End ? ~std::uint64_t{0} : (std::uint64_t{1} << (End - at)) - 1;
+            };
+            if ((cr & ~(lf >> 1)) != 0 &&
+                (cr & ~((lf >> 1) | (std::uint64_t{at[MarkRun] == LineBreak} << 63)) & in()) != 0) {
                 char* to = at;
                 for (const char* from = at; from != Tail; ++from)
                     if (*from != DroppedByte || from + 1 == Tail || from[1] == LineBreak)
