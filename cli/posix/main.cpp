@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <csignal>
 #include <exception>
 #include <iostream>
@@ -13,6 +15,10 @@ int main(int argc, char** argv) {
     // A file-size limit (ulimit -f) is a write that fails, to be reported
     // for its file like a full disk; by default it would end the whole run.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Every file takes and frees the same buffers, about 150 KB: the heap
+    // keeps them for the next file rather than hand them back to the
+    // system and ask for them again, three calls a file.
+    ::mallopt(M_TRIM_THRESHOLD, 4 << 20);
     UseUserLanguage();
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
