@@ -87,8 +87,9 @@ void CloseNative(std::intptr_t Handle);
 std::intptr_t OpenFolder(const std::string& Path, TFolderState& State, std::error_code& Error);
 
 // Opens the existing regular file Name in Folder for reading, or gives -1
-// (see TInputFile); Id and Links receive what it is.
-std::intptr_t OpenInputIn(const TFolder& Folder, const std::string& Name, TFileId& Id, std::uint64_t& Links);
+// (see TInputFile); Id, Links and Size receive what it is.
+std::intptr_t OpenInputIn(const TFolder& Folder, const std::string& Name, TFileId& Id, std::uint64_t& Links,
+                          std::uint64_t& Size);
 // The process's standard input or output as a handle, -1 when it has none.
 std::intptr_t StandardHandle(bool Output);
 // One read: how many bytes came, 0 at the end, -1 with Error set.

@@ -146,7 +146,7 @@ std::error_code WhyNotReplaceable(int Folder, const std::string& Name, bool& Exi
 // Opening with O_NONBLOCK keeps a FIFO (or a device that would wait for a
 // peer) from hanging the program. On the regular file that is all this
 // opens, the flag changes nothing, so it stays.
-std::intptr_t OpenRegularFile(int Folder, const char* Name, TFileId& Id, std::uint64_t& Links) {
+std::intptr_t OpenRegularFile(int Folder, const char* Name, TFileId& Id, std::uint64_t& Links, std::uint64_t& Size) {
     int fd = ::openat(Folder, Name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return -1;
@@ -157,6 +157,7 @@ std::intptr_t OpenRegularFile(int Folder, const char* Name, TFileId& Id, std::ui
     }
     Id = IdOf(info);
     Links = static_cast<std::uint64_t>(info.st_nlink);
+    Size = static_cast<std::uint64_t>(info.st_size);
     return fd;
 }
 
@@ -230,8 +231,9 @@ std::intptr_t StandardHandle(bool Output) {
 // process first.
 bool IsBrokenPipe(const std::error_code& Error) { return Error == ErrnoError(EPIPE); }
 
-std::intptr_t OpenInputIn(const TFolder& Folder, const std::string& Name, TFileId& Id, std::uint64_t& Links) {
-    return OpenRegularFile(Descriptor(Folder.PlatformHandle()), Name.c_str(), Id, Links);
+std::intptr_t OpenInputIn(const TFolder& Folder, const std::string& Name, TFileId& Id, std::uint64_t& Links,
+                          std::uint64_t& Size) {
+    return OpenRegularFile(Descriptor(Folder.PlatformHandle()), Name.c_str(), Id, Links, Size);
 }
 
 std::ptrdiff_t ReadSome(std::intptr_t Handle, char* Buffer, std::size_t Size, std::error_code& Error) {

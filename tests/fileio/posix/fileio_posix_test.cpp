@@ -512,4 +512,51 @@ TEST(InputOnPosix, OnlyRegularFilesOpen) {
     EXPECT_FALSE(TInputFile(missing, "file.txt").IsOpen());
 }
 
+// The end of a file is where a read first finds it, however the file
+// changes after it was opened: a read that filled the buffer, or that
+// stopped anywhere but at the length the file had when opened, is followed
+// by another; a short read that ends at that length is the end.
+TEST(InputOnPosix, ReadsToTheEndAsTheFileStandsThen) {
+    TScratchFolder dir;
+    const std::string path = dir.File("log.txt", "abcdef");
+    const auto append = [&](const std::string& Bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::app) << Bytes;
+    };
+    // Each step: what is done to the file first, then how much is asked
+    // and what comes.
+    struct TStep {
+        std::function<void()> Change;
+        std::size_t Asked;
+        std::string Comes;
+    };
+    const auto none = [] {};
+    const struct {
+        const char* Name;
+        std::vector<TStep> Steps;
+    } cases[] = {
+        {"whole at once", {{none, 100, "abcdef"}, {none, 100, ""}}},
+        {"grown after opening", {{[&] { append("gh"); }, 100, "abcdefgh"}, {none, 100, ""}}},
+        {"grown after a full read", {{none, 3, "abc"}, {[&] { append("gh"); }, 100, "defgh"}, {none, 100, ""}}},
+        {"exactly filled, then the end", {{none, 6, "abcdef"}, {none, 100, ""}}},
+        {"cut short, then grown again",
+         {{[&] { ASSERT_EQ(::truncate(path.c_str(), 2), 0); }, 100, "ab"}, {[&] { append("xy"); }, 100, "xy"}}},
+        {"grown after the end was read", {{none, 100, "abcdef"}, {[&] { append("gh"); }, 100, ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        dir.File("log.txt", "abcdef");
+        TInputFile input = InputAt(path);
+        ASSERT_TRUE(input.IsOpen());
+        for (const TStep& step : c.Steps) {
+            step.Change();
+            std::string buffer(step.Asked, '\0');
+            std::error_code error;
+            const std::ptrdiff_t got = input.Read(buffer.data(), buffer.size(), error);
+            EXPECT_FALSE(error);
+            ASSERT_GE(got, 0);
+            EXPECT_EQ(buffer.substr(0, static_cast<std::size_t>(got)), step.Comes);
+        }
+    }
+}
+
 }  // namespace
