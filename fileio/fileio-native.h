@@ -83,6 +83,9 @@ void NoteFolderSeen(const std::optional<TFileVersion>& Now);
 // whose result counts is part of CommitReplacement.
 void CloseNative(std::intptr_t Handle);
 
+// Closes the folder Handle, which is open, once its replacements are over.
+void CloseFolder(std::intptr_t Handle);
+
 // Opens the folder of the last name in Path.
 std::intptr_t OpenFolder(const std::string& Path, TFolderState& State, std::error_code& Error);
 

@@ -92,7 +92,7 @@ TFolder::TFolder(TFolder&& Other) noexcept
 TFolder& TFolder::operator=(TFolder&& Other) noexcept {
     if (this != &Other) {
         if (Handle != Closed)
-            CloseNative(Handle);
+            CloseFolder(Handle);
         Handle = std::exchange(Other.Handle, Closed);
         OpenError = std::exchange(Other.OpenError, {});
         State = std::exchange(Other.State, {});
@@ -102,7 +102,7 @@ TFolder& TFolder::operator=(TFolder&& Other) noexcept {
 
 TFolder::~TFolder() {
     if (Handle != Closed)
-        CloseNative(Handle);
+        CloseFolder(Handle);
 }
 
 // ---- input -----------------------------------------------------------------

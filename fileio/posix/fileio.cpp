@@ -110,18 +110,28 @@ bool LinuxLook(int Folder, const char* Name, struct stat& Info, bool& KeepsEntri
 
 // ---- POSIX -------------------------------------------------------------------
 
+// What the open folder In is, as the first replacement in it found it:
+// looked at once per opening of the folder (see TFolderState). A change of
+// the folder's mode or marks made while it is held open is met by the
+// kernel's own refusal at the commit instead, as one made during a single
+// conversion always was. Fresh is set when the folder was looked at just
+// now. False when it cannot be looked at.
+bool LookAtFolder(const TFolder& In, bool& Fresh) {
+    const TFolderState& state = In.Native();
+    Fresh = !state.Looked;
+    if (Fresh)
+        state.Looked = LinuxLook(static_cast<int>(In.PlatformHandle()), "", state.Info, state.KeepsEntries);
+    return state.Looked;
+}
+
 // Why the entry Name in Folder may not be replaced by this process, or no
 // error. Told before anything is read or written, so that a file that
 // cannot be replaced costs no conversion. Old receives what the entry is
-// now, FolderNow what the folder is (nothing when that is not known).
-std::error_code WhyNotReplaceable(int Folder, const std::string& Name, bool& Exists, struct stat& Old,
-                                  std::optional<TFileVersion>& FolderNow) {
-    struct stat folder {};
-    bool folderKept = false;
-    const bool folderKnown = LinuxLook(Folder, "", folder, folderKept);
-    FolderNow.reset();
-    if (folderKnown)
-        FolderNow = VersionOf(folder);
+// now. FolderKnown tells whether Folder, the folder as looked at, is known.
+std::error_code WhyNotReplaceable(int Folder, const std::string& Name, bool& Exists, struct stat& Old, bool FolderKnown,
+                                  const TFolderState& FolderLook) {
+    const struct stat& folder = FolderLook.Info;
+    const bool folderKept = FolderKnown && FolderLook.KeepsEntries;
     bool fileKept = false;
     Exists = LinuxLook(Folder, Name.c_str(), Old, fileKept);
     if (!Exists)
@@ -135,7 +145,7 @@ std::error_code WhyNotReplaceable(int Folder, const std::string& Name, bool& Exi
         return LastErrno();
     // In a sticky folder (such as /tmp) only the owner of the entry or of
     // the folder may take its name away.
-    if (folderKnown && (folder.st_mode & S_ISVTX) != 0) {
+    if (FolderKnown && (folder.st_mode & S_ISVTX) != 0) {
         const uid_t user = ::geteuid();
         if (user != 0 && Old.st_uid != user && folder.st_uid != user)
             return ErrnoError(EPERM);
@@ -208,6 +218,13 @@ std::error_code StalledWriteError() { return ErrnoError(EIO); }
 // A descriptor given up for good: its close has nothing left to report.
 void CloseNative(std::intptr_t Handle) { (void)::close(Descriptor(Handle)); }
 
+// The changes that this process made in the folder are noted as its own
+// once, as it closes, rather than after each of them.
+void CloseFolder(std::intptr_t Handle) {
+    NoteOwnChangesOnClose(Descriptor(Handle));
+    CloseNative(Handle);
+}
+
 // ---- folder ----------------------------------------------------------------
 
 std::intptr_t OpenFolder(const std::string& Path, TFolderState& /*State*/, std::error_code& Error) {
@@ -270,9 +287,10 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
     // A run beside this one may put its own file in place between the look
     // and the read; the file that the name holds then is looked at anew.
     std::optional<TOldFile> oldFile;
-    std::optional<TFileVersion> folderNow;
+    bool freshLook = false;
+    const bool folderKnown = LookAtFolder(In, freshLook);
     for (int look = 0; look < 3; ++look) {
-        if ((Error = WhyNotReplaceable(folder, Name, replaces, old, folderNow)))
+        if ((Error = WhyNotReplaceable(folder, Name, replaces, old, folderKnown, In.Native())))
             return -1;
         Replaced.reset();
         if (replaces)
@@ -292,7 +310,9 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
         Error = ErrnoError(EAGAIN);
         return -1;
     }
-    RemoveLeftovers(folder, folderNow);
+    // Swept when first looked at in this opening of the folder.
+    if (freshLook)
+        RemoveLeftovers(folder, folderKnown ? std::optional<TFileVersion>(VersionOf(In.Native().Info)) : std::nullopt);
 
     // The new file takes the place of the old one in every respect the user
     // set (see carryover.h). It is made open to the converting user alone,

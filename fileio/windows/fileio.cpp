@@ -367,6 +367,9 @@ std::error_code StalledWriteError() { return WindowsError(ERROR_WRITE_FAULT); }
 // INVALID_HANDLE_VALUE is -1, the value every class uses for "closed".
 void CloseNative(std::intptr_t Handle) { (void)::CloseHandle(AsHandle(Handle)); }
 
+// Each change of a folder is noted as it is made (see NoteOwnChange).
+void CloseFolder(std::intptr_t Handle) { CloseNative(Handle); }
+
 // ---- folder ----------------------------------------------------------------
 
 // The folder is opened for traversal only, so that one that may be entered

@@ -1,11 +1,23 @@
 #pragma once
 
 // What the file classes keep on POSIX besides their descriptor; see
-// fileio.h. A folder is its descriptor alone.
+// fileio.h.
+
+#include <sys/stat.h>
 
 #include <string>
 
-struct TFolderState {};
+// A folder keeps what the first replacement in it found it to be, for the
+// replacements after it for as long as it stays open: a walk holds a folder
+// open for all of its logs, and only the first of them looks at the folder
+// and sweeps it (see leftovers.h).
+struct TFolderState {
+    mutable bool Looked = false;
+    mutable struct stat Info {};
+    // Whether it keeps its entries whatever the permissions say (chattr +a
+    // or +i).
+    mutable bool KeepsEntries = false;
+};
 
 struct TReplacementState {
     // The file's name within its folder.
