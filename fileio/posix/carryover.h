@@ -64,11 +64,11 @@ public:
     // is known, and it is to be looked at anew.
     bool HasMoved() const { return Moved; }
 
-    // Gives Fd, a new file of the converting user's open to it alone, what
-    // the system lets it take. What the system does not let it take (an
+    // Gives Fd, a new file of the converting user's open to it alone and
+    // found to be Now, what the system lets it take. What the system does not let it take (an
     // owner, a group, an ACL) leaves the new file narrower, never wider; an
     // attribute that it may set and that cannot be set is an error.
-    std::error_code CarryTo(int Fd) const;
+    std::error_code CarryTo(int Fd, const struct stat& Now) const;
 
 private:
     struct stat Old {};

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -286,7 +287,7 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
     // is made: a file whose metadata would be lost is refused at no cost.
     // A run beside this one may put its own file in place between the look
     // and the read; the file that the name holds then is looked at anew.
-    std::optional<TOldFile> oldFile;
+    std::shared_ptr<TOldFile> oldFile;
     bool freshLook = false;
     const bool folderKnown = LookAtFolder(In, freshLook);
     for (int look = 0; look < 3; ++look) {
@@ -298,7 +299,7 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
         keepsFile = replaces && S_ISREG(old.st_mode);
         if (!keepsFile)
             break;
-        oldFile.emplace(folder, Name, old, Error);
+        oldFile = std::make_shared<TOldFile>(folder, Name, old, Error);
         if (Error)
             return -1;
         if (!oldFile->HasMoved())
@@ -341,12 +342,7 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
             return true;
         }))
         return -1;
-    if (oldFile) {
-        if ((Error = oldFile->CarryTo(fd))) {
-            ::close(fd);
-            return -1;  // what has a hidden name goes with the replacement
-        }
-    }
+    State.Carried = std::move(oldFile);
     return fd;
 }
 
@@ -410,6 +406,16 @@ std::error_code CommitReplacement(std::intptr_t& Handle, std::intptr_t Folder, b
     const bool known = ::fstat(fd, &info) == 0;
     if (known)
         Committed = VersionOf(info);
+    // The old file's owner, access and attributes are given once the
+    // content is whole: the file is the converting user's alone until then,
+    // and giving them changes neither its content nor its time of writing.
+    // Where one that must be kept cannot be given, the old file stays.
+    if (State.Carried) {
+        if (!known)
+            return LastErrno();
+        if (const std::error_code carried = State.Carried->CarryTo(fd, info))
+            return carried;
+    }
     std::error_code error;
     if (State.Hidden.empty()) {
         // Where nothing had the name, the unnamed file can simply take it:

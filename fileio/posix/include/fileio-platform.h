@@ -5,7 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
+
+class TOldFile;
 
 // A folder keeps what the first replacement in it found it to be, for the
 // replacements after it for as long as it stays open: a walk holds a folder
@@ -29,4 +32,8 @@ struct TReplacementState {
     // A second descriptor of the hidden file, which keeps it locked from
     // the close of the first until the rename (-1: none).
     int Lock = -1;
+    // What the replaced file holds beyond its content (carryover.h), read
+    // as the replacement begins and given to the new file at the commit,
+    // where the new file is looked at anyway; nothing for a new name.
+    std::shared_ptr<const TOldFile> Carried;
 };
