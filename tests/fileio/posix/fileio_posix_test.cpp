@@ -45,17 +45,24 @@ mode_t ModeOf(const std::string& Path) {
     return ::lstat(Path.c_str(), &info) == 0 ? info.st_mode : 0;
 }
 
+// The bits come from the old file whatever the umask takes from a new one;
+// only the permission bits, never set-user-ID and the like, are carried.
 TEST(ReplacementOnPosix, KeepsThePermissionBitsOfTheFileItReplaces) {
     TScratchFolder dir;
     const mode_t old = ::umask(022);
     struct TCase {
         const char* Name;
+        mode_t Umask;
         mode_t Before;  // 0: no file yet
         mode_t After;
     };
-    for (const TCase& c : {TCase{"new.log", 0, 0644}, TCase{"private.log", 0600, 0600}, TCase{"shared.log", 0664, 0664},
-                           TCase{"script.log", 0750, 0750}}) {
+    for (const TCase& c :
+         {TCase{"new.log", 022, 0, 0644}, TCase{"private.log", 022, 0600, 0600}, TCase{"shared.log", 022, 0664, 0664},
+          TCase{"script.log", 022, 0750, 0750}, TCase{"others.log", 022, 0604, 0604},
+          TCase{"read-only.log", 022, 0444, 0444}, TCase{"masked.log", 077, 0644, 0644},
+          TCase{"new-masked.log", 077, 0, 0600}, TCase{"set-id.log", 022, 06755, 0755}}) {
         SCOPED_TRACE(c.Name);
+        ::umask(c.Umask);
         if (c.Before != 0) {
             dir.File(c.Name, "old");
             ASSERT_EQ(::chmod((dir / c.Name).c_str(), c.Before), 0);
@@ -64,6 +71,7 @@ TEST(ReplacementOnPosix, KeepsThePermissionBitsOfTheFileItReplaces) {
         WriteText(file, "new");
         EXPECT_TRUE(file.Commit());
         EXPECT_EQ(ModeOf(dir / c.Name) & 07777, c.After);
+        EXPECT_EQ(ReadBytes(dir / c.Name), "new");
     }
     ::umask(old);
 }
