@@ -1,5 +1,6 @@
 #include "dropwalk.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -37,16 +38,20 @@ void WalkFolder(const std::string& Folder, const TOptionsSource& ReadOptions, co
                 const TWalkNotices& Notices, TFolderHold Hold) {
     std::error_code error;
     const std::vector<std::string> names = TextFilesIn(Folder, error);
-    // Opened as the folder of its first entry, the way a conversion opens
-    // it; where it cannot be opened, each conversion tries on its own and
-    // reports why it failed.
+    std::vector<bool> reachable(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        reachable[i] = IsOneName(names[i]) && !SharesItsName(names, i);
+    // Opened as the folder of its first entry that a path can name, the way
+    // a conversion opens it (any other could name another folder); where it
+    // cannot be opened, each conversion tries on its own and reports why it
+    // failed.
     std::optional<TFolder> held;
-    if (Hold == TFolderHold::PerFolder && !names.empty())
-        held.emplace(PathInFolder(Folder, names.front()));
+    const auto first = std::find(reachable.begin(), reachable.end(), true);
+    if (Hold == TFolderHold::PerFolder && first != reachable.end())
+        held.emplace(PathInFolder(Folder, names[static_cast<std::size_t>(first - reachable.begin())]));
     const TFolder* open = held && held->IsOpen() ? &*held : nullptr;
     for (std::size_t i = 0; i < names.size(); ++i)
-        ConvertOne({PathInFolder(Folder, names[i]), IsOneName(names[i]) && !SharesItsName(names, i), open}, ReadOptions,
-                   Convert);
+        ConvertOne({PathInFolder(Folder, names[i]), reachable[i], open}, ReadOptions, Convert);
     if (error && Notices.Unreadable)
         Notices.Unreadable(Folder, error);
     else if (!error && names.empty() && Notices.NoTextFile)
