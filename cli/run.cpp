@@ -111,6 +111,8 @@ int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::o
         PrintLine(Err, Unreachable(Path, Found, Error));
         allCompleted = false;
     };
+    // A report on a console never waits for a person, so the walk may hold
+    // a folder open for all of its logs.
     const auto filter = [&] {
         TConsoleBox box("-", Err, Err);
         TFilterResult result = TFilterResult::Failed;
@@ -132,7 +134,7 @@ int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::o
                 paths.push_back(path);
                 continue;
             }
-            WalkDrop(paths, options, convert, notices);
+            WalkDrop(paths, options, convert, notices, TFolderHold::PerFolder);
             paths.clear();
             // The reader of standard output has gone: the pipeline is over,
             // and the run ends quietly as SIGPIPE would end it (on Linux,
@@ -141,7 +143,7 @@ int RunConverter(const std::vector<std::string>& Args, std::ostream& Out, std::o
             if (filter() == TFilterResult::PipeClosed)
                 return ExitFailed;
         }
-        WalkDrop(paths, options, convert, notices);
+        WalkDrop(paths, options, convert, notices, TFolderHold::PerFolder);
     } catch (const TOutOfMemory& error) {
         // Ends the run as it ends a drop, naming the file on one line.
         PrintLine(Err, "tavimor-convert: " + TOutOfMemory::TextFor(QuotedName(error.Path())));

@@ -50,17 +50,19 @@ TOutcome Completed() { return {TReportKind::Completed, "コンバートが完了
 // folder included, is closed when it returns: a report box may stay open
 // for hours, and meanwhile the person must be free to rename, move or
 // delete the folder and its files.
-TOutcome Convert(const std::string& Path, const ConversionOptions& Options, TDropOutputs& Drop) {
+TOutcome Convert(const TInputPath& Input, const ConversionOptions& Options, TDropOutputs& Drop) {
+    const std::string& path = Input.Path;
     // The input is opened in its folder, and the output is made in that very
     // folder, or in the one output folder: a folder renamed or swapped for a
     // link meanwhile can never send the output elsewhere.
-    const TFolder folder(Path);
-    const std::size_t nameStart = FileNameStart(Path);
-    TTextInput input = TTextInput::FromFile(TInputFile(folder, Path.substr(nameStart)));
+    const std::optional<TFolder> ownFolder = Input.Folder ? std::nullopt : std::optional<TFolder>(std::in_place, path);
+    const TFolder& folder = Input.Folder ? *Input.Folder : *ownFolder;
+    const std::size_t nameStart = FileNameStart(path);
+    TTextInput input = TTextInput::FromFile(TInputFile(folder, path.substr(nameStart)));
     if (!input.IsOpen())
         return Failure(OpenFailure);
 
-    const std::string outputPath = OutputPath(Path, Options.OutputFolder);
+    const std::string outputPath = OutputPath(path, Options.OutputFolder);
     const std::optional<TFolder> outputFolder = Options.OutputFolder.empty()
                                                     ? std::nullopt
                                                     : std::optional<TFolder>(std::in_place, outputPath);
@@ -109,7 +111,7 @@ TOutcome Convert(const std::string& Path, const ConversionOptions& Options, TDro
 }  // namespace
 
 int ConvertFile(const TInputPath& Input, const ConversionOptions& Options, TMessageBox& Box, TDropOutputs& Drop) {
-    const TOutcome outcome = Input.Reachable ? Convert(Input.Path, Options, Drop) : Failure(OpenFailure);
+    const TOutcome outcome = Input.Reachable ? Convert(Input, Options, Drop) : Failure(OpenFailure);
     Box.Show(outcome.Kind, outcome.Text);
     return outcome.Kind == TReportKind::Completed ? 1 : 0;
 }

@@ -36,6 +36,10 @@ struct TInputPath {
     // lead to another file, or to none, so the file is never opened by it;
     // it gets the report of a file that cannot be opened.
     bool Reachable = true;
+    // The open folder that holds the file, where the caller holds it open
+    // for all the files of a folder; nothing where the conversion is to
+    // open it itself, and close it before its report.
+    const TFolder* Folder = nullptr;
 };
 
 // Converts the chat log at Input.Path into its ".log" sibling, or into
@@ -48,7 +52,8 @@ struct TInputPath {
 // stays the earlier file when the conversion fails or is killed. It is in
 // place, and both files and their folder are closed, before the report
 // appears: a file reported as done is complete on disk, and nothing is held
-// while the report waits.
+// while the report waits. A folder given in Input.Folder is the caller's,
+// and stays open: only a caller whose reports never wait gives one.
 // Drop holds the outputs written so far in the same drop; an output that
 // one of them wrote from another input is not replaced.
 // Exceptions other than the conversion's own failures (std::bad_alloc)

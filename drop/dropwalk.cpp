@@ -1,6 +1,8 @@
 #include "dropwalk.h"
 
+#include <algorithm>
 #include <new>
+#include <optional>
 
 #include "lookup.h"
 #include "outofmemory.h"
@@ -33,12 +35,23 @@ bool SharesItsName(const std::vector<std::string>& Names, std::size_t Index) {
 // log included: the converter's own report then tells the user why it was
 // not converted. Sub-folders are never entered.
 void WalkFolder(const std::string& Folder, const TOptionsSource& ReadOptions, const TConverter& Convert,
-                const TWalkNotices& Notices) {
+                const TWalkNotices& Notices, TFolderHold Hold) {
     std::error_code error;
     const std::vector<std::string> names = TextFilesIn(Folder, error);
+    std::vector<bool> reachable(names.size());
     for (std::size_t i = 0; i < names.size(); ++i)
-        ConvertOne({PathInFolder(Folder, names[i]), IsOneName(names[i]) && !SharesItsName(names, i)}, ReadOptions,
-                   Convert);
+        reachable[i] = IsOneName(names[i]) && !SharesItsName(names, i);
+    // Opened as the folder of its first entry that a path can name, the way
+    // a conversion opens it (any other could name another folder); where it
+    // cannot be opened, each conversion tries on its own and reports why it
+    // failed.
+    std::optional<TFolder> held;
+    const auto first = std::find(reachable.begin(), reachable.end(), true);
+    if (Hold == TFolderHold::PerFolder && first != reachable.end())
+        held.emplace(PathInFolder(Folder, names[static_cast<std::size_t>(first - reachable.begin())]));
+    const TFolder* open = held && held->IsOpen() ? &*held : nullptr;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        ConvertOne({PathInFolder(Folder, names[i]), reachable[i], open}, ReadOptions, Convert);
     if (error && Notices.Unreadable)
         Notices.Unreadable(Folder, error);
     else if (!error && names.empty() && Notices.NoTextFile)
@@ -48,12 +61,12 @@ void WalkFolder(const std::string& Folder, const TOptionsSource& ReadOptions, co
 }  // namespace
 
 void WalkDrop(const std::vector<std::string>& Paths, const TOptionsSource& ReadOptions, const TConverter& Convert,
-              const TWalkNotices& Notices) {
+              const TWalkNotices& Notices, TFolderHold Hold) {
     for (const std::string& path : Paths) {
         std::error_code error;
         const TLookup found = LookUp(path, error);
         if (found == TLookup::Folder) {
-            WalkFolder(path, ReadOptions, Convert, Notices);
+            WalkFolder(path, ReadOptions, Convert, Notices, Hold);
         } else if (found == TLookup::NonFolder) {
             if (HasTxtExtension(path))
                 ConvertOne({path}, ReadOptions, Convert);

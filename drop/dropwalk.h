@@ -41,6 +41,18 @@ struct TWalkNotices {
     TUnreachablePath Unreachable;
 };
 
+// How long the walk holds a folder open.
+enum class TFolderHold {
+    // Never: each conversion opens the folder of its file and closes it
+    // before its report, which may wait for hours (a window's box) while
+    // the person renames, removes or unplugs the folder.
+    PerFile,
+    // For all the files taken from one folder, each given the open folder
+    // (TInputPath::Folder): one opening and one look at the folder for all
+    // of them. Only for reports that never wait (the command line).
+    PerFolder,
+};
+
 // Turns one drop, an ordered list of paths, into conversions: a folder is
 // searched for "*.txt" entries directly inside it, a file is taken when its
 // extension is ".txt". Each chosen file gets fresh options from ReadOptions
@@ -49,6 +61,7 @@ struct TWalkNotices {
 // and entries listed under one name, go to Convert as not reachable. What
 // is passed over goes to Notices (see TWalkNotices). An exception from
 // Convert ends the walk and passes on; memory running out (std::bad_alloc)
-// passes on as TOutOfMemory naming the file being converted.
+// passes on as TOutOfMemory naming the file being converted. Hold says
+// whether a folder's files get it open.
 void WalkDrop(const std::vector<std::string>& Paths, const TOptionsSource& ReadOptions, const TConverter& Convert,
-              const TWalkNotices& Notices = {});
+              const TWalkNotices& Notices = {}, TFolderHold Hold = TFolderHold::PerFile);

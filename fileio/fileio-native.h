@@ -83,12 +83,16 @@ void NoteFolderSeen(const std::optional<TFileVersion>& Now);
 // whose result counts is part of CommitReplacement.
 void CloseNative(std::intptr_t Handle);
 
+// Closes the folder Handle, which is open, once its replacements are over.
+void CloseFolder(std::intptr_t Handle);
+
 // Opens the folder of the last name in Path.
 std::intptr_t OpenFolder(const std::string& Path, TFolderState& State, std::error_code& Error);
 
 // Opens the existing regular file Name in Folder for reading, or gives -1
-// (see TInputFile); Id and Links receive what it is.
-std::intptr_t OpenInputIn(const TFolder& Folder, const std::string& Name, TFileId& Id, std::uint64_t& Links);
+// (see TInputFile); Id, Links and Size receive what it is.
+std::intptr_t OpenInputIn(const TFolder& Folder, const std::string& Name, TFileId& Id, std::uint64_t& Links,
+                          std::uint64_t& Size);
 // The process's standard input or output as a handle, -1 when it has none.
 std::intptr_t StandardHandle(bool Output);
 // One read: how many bytes came, 0 at the end, -1 with Error set.

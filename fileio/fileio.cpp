@@ -92,7 +92,7 @@ TFolder::TFolder(TFolder&& Other) noexcept
 TFolder& TFolder::operator=(TFolder&& Other) noexcept {
     if (this != &Other) {
         if (Handle != Closed)
-            CloseNative(Handle);
+            CloseFolder(Handle);
         Handle = std::exchange(Other.Handle, Closed);
         OpenError = std::exchange(Other.OpenError, {});
         State = std::exchange(Other.State, {});
@@ -102,14 +102,14 @@ TFolder& TFolder::operator=(TFolder&& Other) noexcept {
 
 TFolder::~TFolder() {
     if (Handle != Closed)
-        CloseNative(Handle);
+        CloseFolder(Handle);
 }
 
 // ---- input -----------------------------------------------------------------
 
 TInputFile::TInputFile(const TFolder& Folder, const std::string& Name) {
     if (Folder.IsOpen())
-        Handle = OpenInputIn(Folder, Name, FileId, Links);
+        Handle = OpenInputIn(Folder, Name, FileId, Links, SizeAtOpen);
 }
 
 TInputFile TInputFile::StandardInput() {
@@ -120,7 +120,13 @@ TInputFile TInputFile::StandardInput() {
 }
 
 TInputFile::TInputFile(TInputFile&& Other) noexcept
-    : Handle(std::exchange(Other.Handle, Closed)), FileId(Other.FileId), Links(Other.Links), Borrowed(Other.Borrowed) {}
+    : Handle(std::exchange(Other.Handle, Closed)),
+      FileId(Other.FileId),
+      Links(Other.Links),
+      SizeAtOpen(Other.SizeAtOpen),
+      Position(Other.Position),
+      AtEnd(Other.AtEnd),
+      Borrowed(Other.Borrowed) {}
 
 TInputFile& TInputFile::operator=(TInputFile&& Other) noexcept {
     if (this != &Other) {
@@ -128,6 +134,9 @@ TInputFile& TInputFile::operator=(TInputFile&& Other) noexcept {
         Handle = std::exchange(Other.Handle, Closed);
         FileId = Other.FileId;
         Links = Other.Links;
+        SizeAtOpen = Other.SizeAtOpen;
+        Position = Other.Position;
+        AtEnd = Other.AtEnd;
         Borrowed = Other.Borrowed;
     }
     return *this;
@@ -146,7 +155,22 @@ std::ptrdiff_t TInputFile::Read(char* Buffer, std::size_t Size, std::error_code&
         Error = NoFileError();
         return -1;
     }
-    return ReadSome(Handle, Buffer, Size, Error);
+    if (AtEnd)
+        return 0;
+    const std::ptrdiff_t got = ReadSome(Handle, Buffer, Size, Error);
+    if (got <= 0 || Borrowed)
+        return got;
+    // A disk file gives less than was asked only at its end. A short read
+    // that ends exactly at the length the file had when it was opened has
+    // read it whole, and the read that would give 0 is spared: the bytes
+    // are the whole file as it stood at that read, as they would be had the
+    // next one found nothing. Any other short read (a file cut or grown
+    // meanwhile, or one whose length the system does not know, which a
+    // failing read may follow) is asked again, and so is one that filled
+    // the buffer.
+    Position += static_cast<std::uint64_t>(got);
+    AtEnd = static_cast<std::size_t>(got) < Size && Position == SizeAtOpen;
+    return got;
 }
 
 // ---- replacement -----------------------------------------------------------

@@ -88,7 +88,9 @@ public:
 
     bool IsOpen() const { return Handle != Closed; }
     // Reads up to Size bytes: how many came, 0 at the end of the file, or
-    // -1 with Error set when the read failed.
+    // -1 with Error set when the read failed. A file opened by name that a
+    // read has shown to be at its end gives 0 without asking the system
+    // again.
     std::ptrdiff_t Read(char* Buffer, std::size_t Size, std::error_code& Error);
     // The open file's id, and how many names it had in the file system
     // when it was opened.
@@ -101,6 +103,11 @@ private:
     std::intptr_t Handle = Closed;
     TFileId FileId;
     std::uint64_t Links = 0;
+    // How long the file was when it was opened, and how much has been read
+    // of it; meaningless for standard input, which may be a pipe.
+    std::uint64_t SizeAtOpen = 0;
+    std::uint64_t Position = 0;
+    bool AtEnd = false;
     // A handle the process holds for its whole life (standard input).
     bool Borrowed = false;
 };

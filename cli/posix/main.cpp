@@ -15,10 +15,13 @@ int main(int argc, char** argv) {
     // A file-size limit (ulimit -f) is a write that fails, to be reported
     // for its file like a full disk; by default it would end the whole run.
     std::signal(SIGXFSZ, SIG_IGN);
-    // Every file takes and frees the same buffers, about 150 KB: the heap
-    // keeps them for the next file rather than hand them back to the
-    // system and ask for them again, three calls a file.
-    ::mallopt(M_TRIM_THRESHOLD, 4 << 20);
+    // Each log takes the same few buffers and gives them back. Left to
+    // itself, the C library hands the freed room back to the system after
+    // many a log and asks for it again for the next one: two calls, and the
+    // pages faulted in anew, per log. The buffers are the program's memory
+    // whatever the logs, so that room is kept.
+    (void)::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    (void)::mallopt(M_TRIM_THRESHOLD, 4 << 20);
     UseUserLanguage();
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {

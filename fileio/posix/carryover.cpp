@@ -180,10 +180,8 @@ bool CarriedAsIs(const char* Name) {
 
 // ---- the new file ----------------------------------------------------------
 
-TKept KeepOwnerAndGroup(int Fd, const struct stat& Old) {
-    struct stat now {};
-    if (::fstat(Fd, &now) != 0)
-        return {false, false};
+TKept KeepOwnerAndGroup(int Fd, const struct stat& Old, const struct stat& Now) {
+    struct stat now = Now;
     if (now.st_uid != Old.st_uid || now.st_gid != Old.st_gid) {
         if (::fchown(Fd, Old.st_uid, Old.st_gid) != 0 && ::fchown(Fd, static_cast<uid_t>(-1), Old.st_gid) != 0) {
             // Neither: the new file keeps the converting user's group, and
@@ -309,6 +307,7 @@ TOldFile::TOldFile(int Folder, const std::string& Name, const struct stat& AOld,
     }
     Known = true;
     if (acl_t acl = source.AccessAcl()) {
+        OwnAcl = true;
         Access = AccessOf(acl);
         ::acl_free(acl);
     }
@@ -336,10 +335,12 @@ TOldFile::TOldFile(int Folder, const std::string& Name, const struct stat& AOld,
     }
 }
 
-std::error_code TOldFile::CarryTo(int Fd) const {
+std::error_code TOldFile::CarryTo(int Fd, const struct stat& Now) const {
     if (!Known)
         return {};
-    const TKept kept = KeepOwnerAndGroup(Fd, Old);
+    if (OnlyModeBits() && Now.st_uid == Old.st_uid && Now.st_gid == Old.st_gid && (Now.st_mode & 07777) == ModeBits())
+        return {};
+    const TKept kept = KeepOwnerAndGroup(Fd, Old, Now);
     // Setting an attribute takes the right to write the file, which the
     // umask may have taken from the user's own; the access set below
     // replaces these bits anyway.

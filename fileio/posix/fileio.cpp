@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -110,18 +111,28 @@ bool LinuxLook(int Folder, const char* Name, struct stat& Info, bool& KeepsEntri
 
 // ---- POSIX -------------------------------------------------------------------
 
+// What the open folder In is, as the first replacement in it found it:
+// looked at once per opening of the folder (see TFolderState). A change of
+// the folder's mode or marks made while it is held open is met by the
+// kernel's own refusal at the commit instead, as one made during a single
+// conversion always was. Fresh is set when the folder was looked at just
+// now. False when it cannot be looked at.
+bool LookAtFolder(const TFolder& In, bool& Fresh) {
+    const TFolderState& state = In.Native();
+    Fresh = !state.Looked;
+    if (Fresh)
+        state.Looked = LinuxLook(static_cast<int>(In.PlatformHandle()), "", state.Info, state.KeepsEntries);
+    return state.Looked;
+}
+
 // Why the entry Name in Folder may not be replaced by this process, or no
 // error. Told before anything is read or written, so that a file that
 // cannot be replaced costs no conversion. Old receives what the entry is
-// now, FolderNow what the folder is (nothing when that is not known).
-std::error_code WhyNotReplaceable(int Folder, const std::string& Name, bool& Exists, struct stat& Old,
-                                  std::optional<TFileVersion>& FolderNow) {
-    struct stat folder {};
-    bool folderKept = false;
-    const bool folderKnown = LinuxLook(Folder, "", folder, folderKept);
-    FolderNow.reset();
-    if (folderKnown)
-        FolderNow = VersionOf(folder);
+// now. FolderKnown tells whether Folder, the folder as looked at, is known.
+std::error_code WhyNotReplaceable(int Folder, const std::string& Name, bool& Exists, struct stat& Old, bool FolderKnown,
+                                  const TFolderState& FolderLook) {
+    const struct stat& folder = FolderLook.Info;
+    const bool folderKept = FolderKnown && FolderLook.KeepsEntries;
     bool fileKept = false;
     Exists = LinuxLook(Folder, Name.c_str(), Old, fileKept);
     if (!Exists)
@@ -135,7 +146,7 @@ std::error_code WhyNotReplaceable(int Folder, const std::string& Name, bool& Exi
         return LastErrno();
     // In a sticky folder (such as /tmp) only the owner of the entry or of
     // the folder may take its name away.
-    if (folderKnown && (folder.st_mode & S_ISVTX) != 0) {
+    if (FolderKnown && (folder.st_mode & S_ISVTX) != 0) {
         const uid_t user = ::geteuid();
         if (user != 0 && Old.st_uid != user && folder.st_uid != user)
             return ErrnoError(EPERM);
@@ -146,7 +157,7 @@ std::error_code WhyNotReplaceable(int Folder, const std::string& Name, bool& Exi
 // Opening with O_NONBLOCK keeps a FIFO (or a device that would wait for a
 // peer) from hanging the program. On the regular file that is all this
 // opens, the flag changes nothing, so it stays.
-std::intptr_t OpenRegularFile(int Folder, const char* Name, TFileId& Id, std::uint64_t& Links) {
+std::intptr_t OpenRegularFile(int Folder, const char* Name, TFileId& Id, std::uint64_t& Links, std::uint64_t& Size) {
     int fd = ::openat(Folder, Name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return -1;
@@ -157,6 +168,7 @@ std::intptr_t OpenRegularFile(int Folder, const char* Name, TFileId& Id, std::ui
     }
     Id = IdOf(info);
     Links = static_cast<std::uint64_t>(info.st_nlink);
+    Size = static_cast<std::uint64_t>(info.st_size);
     return fd;
 }
 
@@ -207,6 +219,13 @@ std::error_code StalledWriteError() { return ErrnoError(EIO); }
 // A descriptor given up for good: its close has nothing left to report.
 void CloseNative(std::intptr_t Handle) { (void)::close(Descriptor(Handle)); }
 
+// The changes that this process made in the folder are noted as its own
+// once, as it closes, rather than after each of them.
+void CloseFolder(std::intptr_t Handle) {
+    NoteOwnChangesOnClose(Descriptor(Handle));
+    CloseNative(Handle);
+}
+
 // ---- folder ----------------------------------------------------------------
 
 std::intptr_t OpenFolder(const std::string& Path, TFolderState& /*State*/, std::error_code& Error) {
@@ -230,8 +249,9 @@ std::intptr_t StandardHandle(bool Output) {
 // process first.
 bool IsBrokenPipe(const std::error_code& Error) { return Error == ErrnoError(EPIPE); }
 
-std::intptr_t OpenInputIn(const TFolder& Folder, const std::string& Name, TFileId& Id, std::uint64_t& Links) {
-    return OpenRegularFile(Descriptor(Folder.PlatformHandle()), Name.c_str(), Id, Links);
+std::intptr_t OpenInputIn(const TFolder& Folder, const std::string& Name, TFileId& Id, std::uint64_t& Links,
+                          std::uint64_t& Size) {
+    return OpenRegularFile(Descriptor(Folder.PlatformHandle()), Name.c_str(), Id, Links, Size);
 }
 
 std::ptrdiff_t ReadSome(std::intptr_t Handle, char* Buffer, std::size_t Size, std::error_code& Error) {
@@ -267,10 +287,11 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
     // is made: a file whose metadata would be lost is refused at no cost.
     // A run beside this one may put its own file in place between the look
     // and the read; the file that the name holds then is looked at anew.
-    std::optional<TOldFile> oldFile;
-    std::optional<TFileVersion> folderNow;
+    std::shared_ptr<TOldFile> oldFile;
+    bool freshLook = false;
+    const bool folderKnown = LookAtFolder(In, freshLook);
     for (int look = 0; look < 3; ++look) {
-        if ((Error = WhyNotReplaceable(folder, Name, replaces, old, folderNow)))
+        if ((Error = WhyNotReplaceable(folder, Name, replaces, old, folderKnown, In.Native())))
             return -1;
         Replaced.reset();
         if (replaces)
@@ -278,7 +299,7 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
         keepsFile = replaces && S_ISREG(old.st_mode);
         if (!keepsFile)
             break;
-        oldFile.emplace(folder, Name, old, Error);
+        oldFile = std::make_shared<TOldFile>(folder, Name, old, Error);
         if (Error)
             return -1;
         if (!oldFile->HasMoved())
@@ -290,7 +311,9 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
         Error = ErrnoError(EAGAIN);
         return -1;
     }
-    RemoveLeftovers(folder, folderNow);
+    // Swept when first looked at in this opening of the folder.
+    if (freshLook)
+        RemoveLeftovers(folder, folderKnown ? std::optional<TFileVersion>(VersionOf(In.Native().Info)) : std::nullopt);
 
     // The new file takes the place of the old one in every respect the user
     // set (see carryover.h). It is made open to the converting user alone,
@@ -301,7 +324,12 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
     const mode_t mode = keepsFile ? S_IRUSR | S_IWUSR : 0666;
     int fd = -1;
     if (LinuxCanNameUnnamedFiles()) {
-        fd = LinuxOpenUnnamed(folder, mode);
+        // Until it is named, an unnamed file can be reached by nobody but
+        // this user (through /proc), so it may take the old file's
+        // permission bits from the start where they are all there is to
+        // carry: the commit then finds nothing left to give it. The umask
+        // may still take some away; the commit gives them back.
+        fd = LinuxOpenUnnamed(folder, oldFile && oldFile->OnlyModeBits() ? oldFile->ModeBits() : mode);
         if (fd < 0 && !LinuxHasNoUnnamedFiles(errno)) {
             Error = LastErrno();
             return -1;
@@ -319,12 +347,7 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
             return true;
         }))
         return -1;
-    if (oldFile) {
-        if ((Error = oldFile->CarryTo(fd))) {
-            ::close(fd);
-            return -1;  // what has a hidden name goes with the replacement
-        }
-    }
+    State.Carried = std::move(oldFile);
     return fd;
 }
 
@@ -388,6 +411,16 @@ std::error_code CommitReplacement(std::intptr_t& Handle, std::intptr_t Folder, b
     const bool known = ::fstat(fd, &info) == 0;
     if (known)
         Committed = VersionOf(info);
+    // The old file's owner, access and attributes are given once the
+    // content is whole: the file is the converting user's alone until then,
+    // and giving them changes neither its content nor its time of writing.
+    // Where one that must be kept cannot be given, the old file stays.
+    if (State.Carried) {
+        if (!known)
+            return LastErrno();
+        if (const std::error_code carried = State.Carried->CarryTo(fd, info))
+            return carried;
+    }
     std::error_code error;
     if (State.Hidden.empty()) {
         // Where nothing had the name, the unnamed file can simply take it:

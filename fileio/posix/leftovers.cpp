@@ -125,4 +125,18 @@ void RemoveLeftovers(int Folder, const std::optional<TFileVersion>& Now) {
     NoteOwnChange(Folder);
 }
 
-void NoteOwnChange(int Folder) { NoteFolderSeen(Seen(Folder)); }
+namespace {
+
+// The open folder whose own changes are still to be noted; -1: none. One,
+// as the sweep remembers one folder.
+std::atomic<int> ChangedFolder{-1};
+
+}  // namespace
+
+void NoteOwnChange(int Folder) { ChangedFolder.store(Folder, std::memory_order_relaxed); }
+
+void NoteOwnChangesOnClose(int Folder) {
+    int changed = Folder;
+    if (ChangedFolder.compare_exchange_strong(changed, -1, std::memory_order_relaxed))
+        NoteFolderSeen(Seen(Folder));
+}

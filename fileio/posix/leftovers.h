@@ -45,4 +45,12 @@ void RemoveLeftovers(int Folder, const std::optional<TFileVersion>& Now);
 
 // Notes that Folder's last change is this process's own (a replacement
 // just committed or discarded in it), so that it is not swept for that.
+// The note is taken as the folder closes (NoteOwnChangesOnClose): a walk
+// that holds a folder for all its logs looks at it once, not once per log.
+// A change that another process makes meanwhile is then taken for this
+// one's, and its leftovers wait for the next sweep or the next conversion
+// of their own log.
 void NoteOwnChange(int Folder);
+// Takes the note for Folder, which is about to be closed, when its last
+// change was this process's own; nothing otherwise.
+void NoteOwnChangesOnClose(int Folder);

@@ -41,7 +41,7 @@ constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELET
 // Opens an existing disk file for reading. A folder, a pipe, a device, and a
 // name that an ordinary path would turn into a device, are not opened:
 // CON.txt or COM1.txt could wait for a console or a serial line forever.
-HANDLE OpenDiskFile(const std::wstring& Path, TFileId& Id, std::uint64_t& Links) {
+HANDLE OpenDiskFile(const std::wstring& Path, TFileId& Id, std::uint64_t& Links, std::uint64_t& Size) {
     if (Path.empty())
         return INVALID_HANDLE_VALUE;
     const std::size_t nameStart = Path.find_last_of(L"\\/");
@@ -63,6 +63,7 @@ HANDLE OpenDiskFile(const std::wstring& Path, TFileId& Id, std::uint64_t& Links)
     }
     Id = IdOf(info);
     Links = info.nNumberOfLinks;
+    Size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     return file;
 }
 
@@ -366,6 +367,9 @@ std::error_code StalledWriteError() { return WindowsError(ERROR_WRITE_FAULT); }
 // INVALID_HANDLE_VALUE is -1, the value every class uses for "closed".
 void CloseNative(std::intptr_t Handle) { (void)::CloseHandle(AsHandle(Handle)); }
 
+// Each change of a folder is noted as it is made (see NoteOwnChange).
+void CloseFolder(std::intptr_t Handle) { CloseNative(Handle); }
+
 // ---- folder ----------------------------------------------------------------
 
 // The folder is opened for traversal only, so that one that may be entered
@@ -424,8 +428,9 @@ bool IsBrokenPipe(const std::error_code& Error) {
            Error == WindowsError(ERROR_PIPE_NOT_CONNECTED);
 }
 
-std::intptr_t OpenInputIn(const TFolder& Folder, const std::string& Name, TFileId& Id, std::uint64_t& Links) {
-    return Name.empty() ? -1 : AsInt(OpenDiskFile(PathIn(Folder, Name), Id, Links));
+std::intptr_t OpenInputIn(const TFolder& Folder, const std::string& Name, TFileId& Id, std::uint64_t& Links,
+                          std::uint64_t& Size) {
+    return Name.empty() ? -1 : AsInt(OpenDiskFile(PathIn(Folder, Name), Id, Links, Size));
 }
 
 std::ptrdiff_t ReadSome(std::intptr_t Handle, char* Buffer, std::size_t Size, std::error_code& Error) {

@@ -47,6 +47,31 @@ TEST_F(DropWalk, DroppedFileIsTakenByItsTxtExtensionInAnyAsciiCase) {
     }
 }
 
+// Asked to hold folders, the walk gives every file of a dropped folder that
+// one folder, open; a file dropped alone, and every file of a walk that
+// holds nothing, opens its own.
+TEST_F(DropWalk, HoldsAFolderForItsFilesOnlyWhenAsked) {
+    Dir.File("logs/a.txt");
+    Dir.File("logs/b.txt");
+    const std::string alone = Dir.File("c.txt");
+    for (const TFolderHold hold : {TFolderHold::PerFile, TFolderHold::PerFolder}) {
+        SCOPED_TRACE(hold == TFolderHold::PerFile ? "per file" : "per folder");
+        std::vector<const TFolder*> given;
+        WalkDrop(
+            {Dir / "logs", alone}, [] { return ConversionOptions{}; },
+            [&](const TInputPath& Input, const ConversionOptions&) {
+                given.push_back(Input.Folder);
+                EXPECT_TRUE(Input.Folder == nullptr || Input.Folder->IsOpen());
+                return 1;
+            },
+            {}, hold);
+        ASSERT_EQ(given.size(), 3u);
+        EXPECT_EQ(given[0] != nullptr, hold == TFolderHold::PerFolder);
+        EXPECT_EQ(given[1], given[0]);
+        EXPECT_EQ(given[2], nullptr);
+    }
+}
+
 TEST_F(DropWalk, PassesOverWhatIsNeitherAFolderNorAnExistingFile) {
     Dir.Folder("empty");
     Dir.File("only-logs/a.log");

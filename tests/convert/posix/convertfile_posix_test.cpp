@@ -345,4 +345,27 @@ TEST(ConvertFileDrop, SecondInputForOneOutputIsRefused) {
     EXPECT_EQ(ReadBytes(dir / "a.log"), "Upper:upper\r\n");
 }
 
+// A folder that the caller holds open for the files of one listing is
+// where each of them is read and written, wherever its path leads
+// meanwhile, and it stays open for the next: the files of a listing come
+// from, and go to, the folder that was listed.
+TEST(ConvertFileDrop, HeldFolderServesEachOfItsFiles) {
+    TScratchFolder dir;
+    dir.File("logs/a.txt", "<Party>  A(1)\r\na\r\n");
+    dir.File("logs/b.txt", "<Party>  B(1)\r\nb\r\n");
+    const TFolder held(dir / "logs/a.txt");
+    ASSERT_TRUE(held.IsOpen());
+    TDropOutputs drop;
+    TRecordingBox box;
+    EXPECT_EQ(ConvertFile(TInputPath{dir / "logs/a.txt", true, &held}, Both, box, drop), 1);
+    // The listed folder moves away, and another takes its path.
+    ASSERT_EQ(::rename((dir / "logs").c_str(), (dir / "moved").c_str()), 0);
+    dir.File("logs/b.txt", "<Party>  Other(1)\r\nother\r\n");
+    EXPECT_EQ(ConvertFile(TInputPath{dir / "logs/b.txt", true, &held}, Both, box, drop), 1);
+    EXPECT_EQ(box.Reports, (std::vector<TReport>{Completed, Completed}));
+    EXPECT_EQ(ReadBytes(dir / "moved/a.log"), "A:a\r\n");
+    EXPECT_EQ(ReadBytes(dir / "moved/b.log"), "B:b\r\n");
+    EXPECT_EQ(NamesIn(dir / "logs"), std::set<std::string>{"b.txt"});
+}
+
 }  // namespace

@@ -45,17 +45,24 @@ mode_t ModeOf(const std::string& Path) {
     return ::lstat(Path.c_str(), &info) == 0 ? info.st_mode : 0;
 }
 
+// The bits come from the old file whatever the umask takes from a new one;
+// only the permission bits, never set-user-ID and the like, are carried.
 TEST(ReplacementOnPosix, KeepsThePermissionBitsOfTheFileItReplaces) {
     TScratchFolder dir;
     const mode_t old = ::umask(022);
     struct TCase {
         const char* Name;
+        mode_t Umask;
         mode_t Before;  // 0: no file yet
         mode_t After;
     };
-    for (const TCase& c : {TCase{"new.log", 0, 0644}, TCase{"private.log", 0600, 0600}, TCase{"shared.log", 0664, 0664},
-                           TCase{"script.log", 0750, 0750}}) {
+    for (const TCase& c :
+         {TCase{"new.log", 022, 0, 0644}, TCase{"private.log", 022, 0600, 0600}, TCase{"shared.log", 022, 0664, 0664},
+          TCase{"script.log", 022, 0750, 0750}, TCase{"others.log", 022, 0604, 0604},
+          TCase{"read-only.log", 022, 0444, 0444}, TCase{"masked.log", 077, 0644, 0644},
+          TCase{"new-masked.log", 077, 0, 0600}, TCase{"set-id.log", 022, 06755, 0755}}) {
         SCOPED_TRACE(c.Name);
+        ::umask(c.Umask);
         if (c.Before != 0) {
             dir.File(c.Name, "old");
             ASSERT_EQ(::chmod((dir / c.Name).c_str(), c.Before), 0);
@@ -64,6 +71,7 @@ TEST(ReplacementOnPosix, KeepsThePermissionBitsOfTheFileItReplaces) {
         WriteText(file, "new");
         EXPECT_TRUE(file.Commit());
         EXPECT_EQ(ModeOf(dir / c.Name) & 07777, c.After);
+        EXPECT_EQ(ReadBytes(dir / c.Name), "new");
     }
     ::umask(old);
 }
@@ -510,6 +518,53 @@ TEST(InputOnPosix, OnlyRegularFilesOpen) {
     EXPECT_FALSE(TInputFile().IsOpen());
     const TFolder missing(dir / "missing/file.txt");
     EXPECT_FALSE(TInputFile(missing, "file.txt").IsOpen());
+}
+
+// The end of a file is where a read first finds it, however the file
+// changes after it was opened: a read that filled the buffer, or that
+// stopped anywhere but at the length the file had when opened, is followed
+// by another; a short read that ends at that length is the end.
+TEST(InputOnPosix, ReadsToTheEndAsTheFileStandsThen) {
+    TScratchFolder dir;
+    const std::string path = dir.File("log.txt", "abcdef");
+    const auto append = [&](const std::string& Bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::app) << Bytes;
+    };
+    // Each step: what is done to the file first, then how much is asked
+    // and what comes.
+    struct TStep {
+        std::function<void()> Change;
+        std::size_t Asked;
+        std::string Comes;
+    };
+    const auto none = [] {};
+    const struct {
+        const char* Name;
+        std::vector<TStep> Steps;
+    } cases[] = {
+        {"whole at once", {{none, 100, "abcdef"}, {none, 100, ""}}},
+        {"grown after opening", {{[&] { append("gh"); }, 100, "abcdefgh"}, {none, 100, ""}}},
+        {"grown after a full read", {{none, 3, "abc"}, {[&] { append("gh"); }, 100, "defgh"}, {none, 100, ""}}},
+        {"exactly filled, then the end", {{none, 6, "abcdef"}, {none, 100, ""}}},
+        {"cut short, then grown again",
+         {{[&] { ASSERT_EQ(::truncate(path.c_str(), 2), 0); }, 100, "ab"}, {[&] { append("xy"); }, 100, "xy"}}},
+        {"grown after the end was read", {{none, 100, "abcdef"}, {[&] { append("gh"); }, 100, ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        dir.File("log.txt", "abcdef");
+        TInputFile input = InputAt(path);
+        ASSERT_TRUE(input.IsOpen());
+        for (const TStep& step : c.Steps) {
+            step.Change();
+            std::string buffer(step.Asked, '\0');
+            std::error_code error;
+            const std::ptrdiff_t got = input.Read(buffer.data(), buffer.size(), error);
+            EXPECT_FALSE(error);
+            ASSERT_GE(got, 0);
+            EXPECT_EQ(buffer.substr(0, static_cast<std::size_t>(got)), step.Comes);
+        }
+    }
 }
 
 }  // namespace
