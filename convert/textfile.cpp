@@ -1,6 +1,7 @@
 #include "textfile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -9,12 +10,22 @@
 // Room for a kept run and a block read after it.
 static std::size_t Capacity(std::size_t BlockSize) { return 2 * BlockSize + TTextInput::Slack; }
 
+// A read goes to a place on a cache line, after the kept run, and asks for
+// whole pages where it asks for more than one: the file's offset stays on a
+// page, and the system copies whole pages to aligned memory, which takes it
+// markedly less time than copying them to odd places.
+constexpr std::size_t ReadAlign = 64;
+constexpr std::size_t ReadPage = 4096;
+
 TTextInput TTextInput::FromFile(TInputFile AFile, std::size_t ABlockSize) {
     TTextInput input;
     input.Open = AFile.IsOpen();
     input.File = std::move(AFile);
     input.Size = std::max<std::size_t>(ABlockSize, 1);
-    input.Buffer = std::make_unique_for_overwrite<char[]>(1 + Capacity(input.Size) + Slack);
+    const std::size_t front = 1 + input.Size + Slack;  // the byte before a kept run, and the run
+    input.Buffer = std::make_unique_for_overwrite<char[]>(front + ReadAlign + Capacity(input.Size) + Slack);
+    const auto start = reinterpret_cast<std::uintptr_t>(input.Buffer.get()) + front;
+    input.ReadAt = input.Buffer.get() + front + (ReadAlign - start % ReadAlign) % ReadAlign;
     return input;
 }
 
@@ -44,19 +55,21 @@ bool TTextInput::Refill(const char* Keep, const char* KeepEnd) {
             std::memcpy(fresh.get() + 1 + kept, Unread.data(), got);
         Unread.remove_prefix(got);
         Buffer = std::move(fresh);
+        Next = Buffer.get() + 1;
     } else {
         if (!Buffer)  // a stream that was never opened
-            Buffer = std::make_unique_for_overwrite<char[]>(1 + Slack);
+            ReadAt = (Buffer = std::make_unique_for_overwrite<char[]>(1 + Slack)).get() + 1;
+        Next = ReadAt - kept;
         if (kept > 0)
-            std::memmove(Buffer.get() + 1, Keep, kept);
+            std::memmove(Next, Keep, kept);
+        std::size_t wanted = Capacity(Size) - kept;
+        wanted -= wanted > ReadPage ? wanted % ReadPage : 0;
         if (!AtEof && File.IsOpen())
-            got = static_cast<std::size_t>(
-                std::max<std::ptrdiff_t>(File.Read(Buffer.get() + 1 + kept, Capacity(Size) - kept, ReadError), 0));
+            got = static_cast<std::size_t>(std::max<std::ptrdiff_t>(File.Read(ReadAt, wanted, ReadError), 0));
     }
     // The byte before the block and the slack after it read the same on
     // every run.
-    Buffer[0] = '\0';
-    Next = Buffer.get() + 1;
+    Next[-1] = '\0';
     End = Next + kept + got;
     std::memset(End, 0, Slack);
     AtEof = AtEof || got == 0;

@@ -88,6 +88,7 @@ private:
     std::error_code ReadError;
     std::size_t Size = DefaultBlockSize;
     std::unique_ptr<char[]> Buffer;
+    char* ReadAt = nullptr;  // where a file's bytes are read to
     char* Next = nullptr;
     char* End = nullptr;
     // What a memory stream has not handed out yet.
