@@ -32,12 +32,12 @@ public:
     // points into an earlier block is caught.
     static TTextInput FromMemory(std::string_view Bytes, std::size_t BlockSize = 0);
 
-    // Large blocks keep the number of system calls per megabyte small; memory
-    // use stays fixed whatever the size of the file. The buffer, two blocks
-    // and a little more, stays below malloc's mmap threshold (128 KiB), so
-    // that the one freed after one file of a drop is reused for the next
-    // instead of being mapped and faulted in anew.
-    static constexpr std::size_t DefaultBlockSize = 32 * 1024;
+    // Large blocks keep the number of system calls per megabyte small, and
+    // the calls cost more than the bytes: reads of two blocks of 64 KiB took
+    // less CPU than smaller ones, though fewer of the bytes are still in the
+    // nearest cache when their lines are read. Memory use stays fixed
+    // whatever the size of the file.
+    static constexpr std::size_t DefaultBlockSize = 64 * 1024;
     // Bytes past BlockEnd() that may be read, whatever they hold: a reader
     // may load whole words and vectors from any byte of the block. The byte
     // before BlockBegin() may be read as well, and is no CR.
