@@ -307,7 +307,6 @@ TOldFile::TOldFile(int Folder, const std::string& Name, const struct stat& AOld,
     }
     Known = true;
     if (acl_t acl = source.AccessAcl()) {
-        OwnAcl = true;
         Access = AccessOf(acl);
         ::acl_free(acl);
     }
@@ -337,8 +336,6 @@ TOldFile::TOldFile(int Folder, const std::string& Name, const struct stat& AOld,
 
 std::error_code TOldFile::CarryTo(int Fd, const struct stat& Now) const {
     if (!Known)
-        return {};
-    if (OnlyModeBits() && Now.st_uid == Old.st_uid && Now.st_gid == Old.st_gid && (Now.st_mode & 07777) == ModeBits())
         return {};
     const TKept kept = KeepOwnerAndGroup(Fd, Old, Now);
     // Setting an attribute takes the right to write the file, which the

@@ -64,18 +64,10 @@ public:
     // is known, and it is to be looked at anew.
     bool HasMoved() const { return Moved; }
 
-    // Whether all that it holds beyond its content is its owner, group and
-    // permission bits (ModeBits): no ACL or attribute of its own.
-    bool OnlyModeBits() const { return Known && !OwnAcl && Attributes.empty(); }
-    mode_t ModeBits() const { return Old.st_mode & 0777; }
-
-    // Gives Fd, a new file of the converting user's found to be Now, what
-    // the system lets it take. Fd is open to the converting user alone, or
-    // already has the old file's permission bits where those are all it
-    // needs (see OnlyModeBits), and is then left as it is. What the system
-    // does not let it take (an owner, a group, an ACL) leaves the new file
-    // narrower, never wider; an attribute that it may set and that cannot
-    // be set is an error.
+    // Gives Fd, a new file of the converting user's open to it alone and
+    // found to be Now, what the system lets it take. What the system does not let it take (an
+    // owner, a group, an ACL) leaves the new file narrower, never wider; an
+    // attribute that it may set and that cannot be set is an error.
     std::error_code CarryTo(int Fd, const struct stat& Now) const;
 
 private:
@@ -83,8 +75,6 @@ private:
     // Whether it was read.
     bool Known = false;
     bool Moved = false;
-    // Whether it has an access ACL of its own.
-    bool OwnAcl = false;
     TAccess Access;
     std::vector<std::pair<std::string, std::vector<char>>> Attributes;
 };

@@ -324,12 +324,7 @@ std::intptr_t BeginReplacement(const TFolder& In, const std::string& Name, TRepl
     const mode_t mode = keepsFile ? S_IRUSR | S_IWUSR : 0666;
     int fd = -1;
     if (LinuxCanNameUnnamedFiles()) {
-        // Until it is named, an unnamed file can be reached by nobody but
-        // this user (through /proc), so it may take the old file's
-        // permission bits from the start where they are all there is to
-        // carry: the commit then finds nothing left to give it. The umask
-        // may still take some away; the commit gives them back.
-        fd = LinuxOpenUnnamed(folder, oldFile && oldFile->OnlyModeBits() ? oldFile->ModeBits() : mode);
+        fd = LinuxOpenUnnamed(folder, mode);
         if (fd < 0 && !LinuxHasNoUnnamedFiles(errno)) {
             Error = LastErrno();
             return -1;

@@ -168,6 +168,37 @@ TEST(ReplacementSharedByUsers, KeepsTheAccessAcl) {
     }
 }
 
+// A folder's default ACL is for new files: a log that replaces one without
+// an ACL keeps the old one's access, not what the folder would give a new
+// file (here a named user and the others, who could not write it before).
+TEST(ReplacementSharedByUsers, FolderDefaultAclGivesAReplacedLogNothing) {
+    TScratchFolder dir;
+    const std::string folder = dir.Folder("default-acl");
+    acl_t defaults = ::acl_from_text("u::rwx,u:1234:rw-,g::r-x,m::rwx,o::rw-");
+    ASSERT_NE(defaults, nullptr);
+    const int applied = ::acl_set_file(folder.c_str(), ACL_TYPE_DEFAULT, defaults);
+    ::acl_free(defaults);
+    if (applied != 0 && errno == ENOTSUP)
+        GTEST_SKIP() << "the temporary folder has no ACLs";
+    ASSERT_EQ(applied, 0);
+    for (const mode_t mode : {mode_t{0660}, mode_t{0640}, mode_t{0600}}) {
+        SCOPED_TRACE(mode);
+        const std::string path = dir.File("default-acl/x.log", "old");
+        acl_t bits = ::acl_from_mode(mode);
+        ASSERT_NE(bits, nullptr);
+        const int set = ::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, bits);
+        ::acl_free(bits);
+        ASSERT_EQ(set, 0);
+        const std::string before = AclText(path);
+        TReplacementAt file(path);
+        file.Write("new", 3);
+        EXPECT_TRUE(file.Commit());
+        EXPECT_EQ(ReadBytes(path), "new");
+        EXPECT_EQ(AclText(path), before);
+        EXPECT_EQ(OwnerOf(path).Mode, mode);
+    }
+}
+
 // The user.* attributes that users give a file stay with it, empty ones
 // too, whoever writes it: its owner, root, or a member of its group where
 // the owner's own bits lack write. A log whose attributes its writer may
