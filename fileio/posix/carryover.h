@@ -65,9 +65,10 @@ public:
     bool HasMoved() const { return Moved; }
 
     // Gives Fd, a new file of the converting user's open to it alone and
-    // found to be Now, what the system lets it take. What the system does not let it take (an
-    // owner, a group, an ACL) leaves the new file narrower, never wider; an
-    // attribute that it may set and that cannot be set is an error.
+    // found to be Now, what the system lets it take. What the system does
+    // not let it take (an owner, a group, an ACL) leaves the new file
+    // narrower, never wider; an attribute that it may set and that cannot
+    // be set is an error.
     std::error_code CarryTo(int Fd, const struct stat& Now) const;
 
 private:
